@@ -1,0 +1,29 @@
+#include <algorithm>
+
+#include "codecs/tile_decoder.h"
+
+namespace k7z {
+namespace {
+
+std::unique_ptr<TileDecoder> createBackEnd(CodecKind kind, [[maybe_unused]] int threads) {
+  switch (kind) {
+    default: return nullptr;
+  }
+}
+
+}  // namespace
+
+std::unique_ptr<TileDecoder> createTileDecoder(std::span<const uint8_t> part, OutputJob& job, int threads,
+                                               std::span<uint16_t> blockScaleOut) {
+  try {
+    std::optional<TileTable> table = parseTileTable(part);
+    if (!table) return nullptr;
+    std::unique_ptr<TileDecoder> decoder = createBackEnd(table->codecKind, std::max(threads, 1));
+    if (!decoder || !decoder->open(std::move(*table), job, blockScaleOut)) return nullptr;
+    return decoder;
+  } catch (...) {
+    return nullptr;
+  }
+}
+
+}  // namespace k7z
