@@ -6,7 +6,7 @@
 namespace k7z::bench {
 namespace {
 
-constexpr double kStep = 1.0 / 900;  // gives about 3 bits a sample
+constexpr double kStep = 1.0 / 1000;   // gives about 3 bits a sample
 constexpr float kShotNoise = 0.0012f;  // the square law makes it the same at every level
 
 // -1 .. 1, the same on every machine.
@@ -19,7 +19,9 @@ float hashed(int x, int y, int salt) {
 
 // Hashed values on a grid of 2^scale samples, interpolated.
 float blotches(int x, int y, int scale) {
-  const auto fraction = [&](int v) { return static_cast<float>(v & ((1 << scale) - 1)) / static_cast<float>(1 << scale); };
+  const auto fraction = [&](int v) {
+    return static_cast<float>(v & ((1 << scale) - 1)) / static_cast<float>(1 << scale);
+  };
   const auto mix = [](float a, float b, float t) { return a + (b - a) * t; };
   const auto along = [&](int row) {
     return mix(hashed(x >> scale, row, scale), hashed((x >> scale) + 1, row, scale), fraction(x));

@@ -29,14 +29,16 @@ double yardstickSeconds(int threads) {
   static std::map<int, double> measured;
   if (!measured.contains(threads)) {
     const std::vector<uint8_t> twin = sceneStream().twin();
-    measured[threads] = std::min({timeOpenJpeg(twin, threads), timeOpenJpeg(twin, threads), timeOpenJpeg(twin, threads)});
+    measured[threads] =
+        std::min({timeOpenJpeg(twin, threads), timeOpenJpeg(twin, threads), timeOpenJpeg(twin, threads)});
   }
   return measured[threads];
 }
 
 void reportAgainstYardstick(benchmark::State& state, int threads) {
   using benchmark::Counter;
-  state.counters["yardsticks"] = Counter(yardstickSeconds(threads), Counter::kIsIterationInvariantRate | Counter::kInvert);
+  state.counters["yardsticks"] =
+      Counter(yardstickSeconds(threads), Counter::kIsIterationInvariantRate | Counter::kInvert);
 }
 
 }  // namespace k7z::bench

@@ -69,7 +69,8 @@ void analyse(std::vector<float>& plane, int width, int height, int levels) {
       for (int x = 0; x < width; x += pitch) row(y)[x] += weight * (row(above)[x] + row(below)[x]);
     });
     for (int y = 0; y < height; y += pitch)
-      analyseLine(width, pitch, [&](int x, int l, int r, float weight) { row(y)[x] += weight * (row(y)[l] + row(y)[r]); });
+      analyseLine(width, pitch,
+                  [&](int x, int l, int r, float weight) { row(y)[x] += weight * (row(y)[l] + row(y)[r]); });
   }
 }
 
@@ -97,7 +98,8 @@ class HeaderBits {
 
 class TagTreeEncoder {
  public:
-  TagTreeEncoder(int width, int height) : top_(static_cast<int>(std::bit_width(unsigned(std::max(width, height) - 1)))) {}
+  TagTreeEncoder(int width, int height)
+      : top_(static_cast<int>(std::bit_width(unsigned(std::max(width, height) - 1)))) {}
 
   void set(int x, int y, int value) {
     for (int level = 0; level <= top_; ++level) at(level, x, y).value = std::min(at(level, x, y).value, value);

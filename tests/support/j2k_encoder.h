@@ -2,6 +2,7 @@
 // ISO 15444-2, 64x16 code-blocks that restart at every pass, and one tile-part a component.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -15,9 +16,9 @@ struct J2kPicture {
 };
 
 struct CameraStreamOptions {
-  int levels = 5;            // frames have 4 or 5
-  int bitDepth = 16;         // 12 or 16; only the header shows it
-  int guardBits = 1;         // 0..2
+  int levels = 5;             // frames have 4 or 5
+  int bitDepth = 16;          // 12 or 16; only the header shows it
+  int guardBits = 1;          // 0..2
   double step = 1.0 / 16384;  // the decoded samples are off by about 0.3 steps (root mean square); at least 2^-22
 };
 

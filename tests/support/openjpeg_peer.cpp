@@ -71,7 +71,9 @@ Image decode(std::span<const uint8_t> codestream, int discard, int threads) {
 
 }  // namespace
 
-void runOpenJpeg(std::span<const uint8_t> codestream, int discard, int threads) { decode(codestream, discard, threads); }
+void runOpenJpeg(std::span<const uint8_t> codestream, int discard, int threads) {
+  decode(codestream, discard, threads);
+}
 
 PeerImage decodeWithOpenJpeg(std::span<const uint8_t> codestream, int discard, int threads) {
   const Image image = decode(codestream, discard, threads);
