@@ -1,0 +1,40 @@
+/** A host's own file access, for clips that live in memory, in an archive or on a network. */
+#ifndef K7Z_IO_H
+#define K7Z_IO_H
+
+#include "base.h"
+
+enum IoMode {
+  IO_MODE_READ = 1, /**< Open an existing file. */
+  IO_MODE_WRITE = 2 /**< Create or truncate. */
+};
+
+/** What IoInterface::open answers when the open fails, and when the library should open the file itself. */
+#define K7Z_IO_FAILED UINT64_C(0)
+#define K7Z_IO_NOT_HANDLED UINT64_MAX
+
+#ifdef __cplusplus
+/**
+ * Serves every file that the library reads or writes. An open file keeps the interface that opened it, so the object
+ * must outlive those files. It is called from the host's threads and from the library's.
+ */
+class IoInterface {
+ public:
+  virtual ~IoInterface() = default;
+  /** @param mode  An IoMode. @return A handle of the host's choosing, K7Z_IO_FAILED or K7Z_IO_NOT_HANDLED. */
+  virtual uint64_t open(const char* path, uint32_t mode) = 0;
+  /** The file's size in bytes. */
+  virtual uint64_t size(uint64_t handle) = 0;
+  virtual void close(uint64_t handle) = 0;
+  /** @return 1 only if exactly `length` bytes were read from `offset`. */
+  virtual ApiBool read(void* buffer, uint64_t length, uint64_t offset, uint64_t handle) = 0;
+  /** Appends. @return 1 only if all `length` bytes were written. */
+  virtual ApiBool write(const void* buffer, uint64_t length, uint64_t handle) = 0;
+  /** @return 1 if the folder was made or exists. Otherwise the library tries to make it itself. */
+  virtual ApiBool makeDirectory(const char* path) = 0;
+};
+#else
+typedef struct IoInterface IoInterface;
+#endif
+
+#endif

@@ -1,0 +1,13 @@
+/**
+ * The K7Z decoder library: everything that a host sees. Compiles as C99 and as C++.
+ *
+ * Start with base.h for the conventions that every export follows, then handshake.h for loading the library.
+ */
+#ifndef K7Z_K7Z_H
+#define K7Z_K7Z_H
+
+#include "base.h"
+#include "handshake.h"
+#include "io.h"
+
+#endif

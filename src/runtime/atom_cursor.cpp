@@ -1,0 +1,114 @@
+#include "runtime/atom_cursor.h"
+
+#include <algorithm>
+#include <array>
+#include <utility>
+
+#include "runtime/numbers.h"
+
+namespace k7z {
+
+bool AtomSource::readAt(MutableByteSpan destination, uint64_t position) const {
+  if (destination.empty() || !fitsWithin(position, destination.size(), length_)) return false;
+  if (file_) return file_->readAt(destination, position);
+  std::ranges::copy(bytes_.subspan(position, destination.size()), destination.begin());
+  return true;
+}
+
+std::optional<ByteBuffer> AtomSource::bytesAt(uint64_t position, uint64_t size) const {
+  if (size == 0 || !fitsWithin(position, size, length_)) return std::nullopt;
+  if (!file_) return ByteBuffer::wrap(bytes_.subspan(position, size));
+  ByteBuffer copy(size);
+  if (!readAt(copy.writableBytes(), position)) return std::nullopt;
+  return copy;
+}
+
+bool AtomCursor::next() {
+  item_ = {};
+  std::array<uint8_t, 8> head;
+  if (!source_.readAt({head.data(), headSize_}, nextPosition_)) return false;
+  const std::optional<Item> item = parseHead(head.data());
+  if (!item) return false;
+
+  item_ = *item;
+  position_ = nextPosition_;
+  const uint64_t available = source_.length() - position_;
+  if (item_.size < item_.headSize || item_.size > available) item_.size = available;
+  nextPosition_ += item_.size;
+  return true;
+}
+
+bool AtomCursor::readAtomAt(uint64_t position, bool keep) {
+  if (position > source_.length()) return false;
+  const uint64_t resumeAt = std::exchange(nextPosition_, position);
+  const bool found = next();
+  if (!keep) nextPosition_ = resumeAt;
+  return found;
+}
+
+uint64_t AtomCursor::readAtomFromEnd(uint64_t distance) {
+  if (!fitsWithin(distance, headSize_, source_.length())) return 0;
+  return readAtomAt(source_.length() - distance - headSize_, false) ? position_ + item_.size : 0;
+}
+
+void AtomCursor::alignTo(int exponent) {
+  if (exponent < 1 || exponent > 30) return;
+  nextPosition_ = std::min(roundUp(nextPosition_, uint64_t{1} << exponent), source_.length());
+}
+
+bool AtomCursor::isAtom(const AtomTemplate& expected) const {
+  return currentType() == expected.type && !isFlagged() && payloadSize() == expected.size;
+}
+
+bool AtomCursor::isAtomAtLeast(const AtomTemplate& expected) const {
+  return currentType() == expected.type && isAtLeast(expected.size);
+}
+
+bool AtomCursor::isAtomFamily(const AtomTemplate& expected) const {
+  return currentType() >> 8 == expected.type >> 8 && isAtLeast(expected.size);
+}
+
+std::optional<ByteBuffer> AtomCursor::readPayload() const { return source_.bytesAt(payloadPosition(), payloadSize()); }
+
+std::optional<ByteBuffer> AtomCursor::readAt(uint64_t position, uint64_t size) const {
+  if (position > source_.length()) return std::nullopt;
+  return source_.bytesAt(position + headSize_, payloadSizeOf(size));
+}
+
+bool AtomCursor::readAtInto(MutableByteSpan destination, uint64_t position, uint64_t size) const {
+  return position <= source_.length() && payloadSizeOf(size) <= destination.size() &&
+         source_.readAt(destination.first(payloadSizeOf(size)), position + headSize_);
+}
+
+std::optional<AtomCursor::Item> K7ZAtomCursor::parseHead(const uint8_t* head) {
+  constexpr uint32_t kFlag = 0x80000000;
+  constexpr uint32_t kMarkedHeaderSizeWord = 0x01000144;  // Some writers set bit 24 in a 324-byte header.
+  uint32_t sizeWord = readBigEndian32(head);
+  const uint32_t type = readBigEndian32(head + 4);
+  if (type == fourCC("ZAVV") || type == fourCC("ZAVA") || (type == fourCC("ZAV1") && sizeWord == kMarkedHeaderSizeWord))
+    sizeWord &= 0xFFFFFF;
+  return Item{.type = type, .headSize = 8, .size = sizeWord & ~kFlag, .flagged = (sizeWord & kFlag) != 0};
+}
+
+std::optional<AtomCursor::Item> Jp2BoxCursor::parseHead(const uint8_t* head) {
+  return Item{.type = readBigEndian32(head + 4), .headSize = 8, .size = readBigEndian32(head)};
+}
+
+std::optional<AtomCursor::Item> TagCursor::parseHead(const uint8_t* head) {
+  return Item{.type = readBigEndian16(head + 2), .headSize = 4, .size = readBigEndian16(head)};
+}
+
+std::optional<AtomCursor::Item> IsoBoxCursor::parseHead(const uint8_t* head) {
+  Item box{.type = readBigEndian32(head + 4), .headSize = 8, .size = readBigEndian32(head)};
+  if (box.size == 1) {
+    std::array<uint8_t, 8> largeSize;
+    if (!source().readAt(largeSize, nextPosition() + box.headSize)) return std::nullopt;
+    box.headSize += largeSize.size();
+    box.size = readBigEndian64(largeSize.data());
+  }
+  if (box.size < box.headSize) return std::nullopt;
+  statedSize_ = box.size;
+  return box;
+}
+
+}  // namespace k7z

@@ -1,0 +1,85 @@
+#include "runtime/binary_file.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <vector>
+
+namespace k7z {
+namespace {
+
+constexpr size_t kCopyChunkSize = 65536;
+
+// The texts are compared too, because a host's files need not exist on any disk.
+bool isSameFile(const std::filesystem::path& a, const std::filesystem::path& b) {
+  std::error_code ignored;
+  return a.lexically_normal() == b.lexically_normal() || std::filesystem::equivalent(a, b, ignored);
+}
+
+}  // namespace
+
+bool BinaryFile::openForReading(const std::string& path, bool hostOnly) {
+  close();
+  handle_ = hostOnly ? openFileHostOnly(path, IO_MODE_READ) : openFile(path, IO_MODE_READ);
+  if (!handle_) return false;
+  readPath_ = path;
+  size_ = handle_.size();
+  return true;
+}
+
+bool BinaryFile::openForWriting(const std::string& path) {
+  close();
+  handle_ = openFile(path, IO_MODE_WRITE);
+  return static_cast<bool>(handle_);
+}
+
+bool BinaryFile::close() {
+  readPath_.clear();
+  size_ = 0;
+  position_ = 0;
+  return handle_.close();
+}
+
+void BinaryFile::releaseHandle() {
+  if (!readPath_.empty()) handle_.close();
+}
+
+bool BinaryFile::reopen() {
+  if (!handle_ && !readPath_.empty()) handle_ = openFile(readPath_, IO_MODE_READ);
+  return static_cast<bool>(handle_);
+}
+
+bool BinaryFile::seek(uint64_t offset) {
+  if (offset >= size_) return false;
+  position_ = offset;
+  return true;
+}
+
+bool BinaryFile::read(MutableByteSpan destination) {
+  if (!reopen() || !handle_.readAt(destination, position_)) return false;
+  position_ += destination.size();
+  return true;
+}
+
+bool BinaryFile::append(ByteSpan bytes) {
+  if (!handle_.write(bytes)) return false;
+  size_ += bytes.size();
+  position_ = size_;
+  return true;
+}
+
+bool copyFile(const std::string& sourcePath, const std::string& destinationPath) {
+  BinaryFile source;
+  if (!source.openForReading(sourcePath) || source.size() == 0) return false;
+  if (isSameFile(sourcePath, destinationPath)) return true;
+
+  BinaryFile destination;
+  if (!destination.openForWriting(destinationPath)) return false;
+  std::vector<uint8_t> buffer(kCopyChunkSize);
+  while (source.position() < source.size()) {
+    const MutableByteSpan chunk(buffer.data(), std::min<uint64_t>(buffer.size(), source.size() - source.position()));
+    if (!source.read(chunk) || !destination.append(chunk)) return false;
+  }
+  return destination.close();
+}
+
+}  // namespace k7z

@@ -1,0 +1,113 @@
+#include "runtime/file_io.h"
+
+#include <sys/stat.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <limits>
+#include <utility>
+
+namespace k7z {
+namespace {
+
+class StdioBackend final : public IoInterface {
+ public:
+  // Never destroyed: a host may close a clip while the process exits.
+  static StdioBackend& instance() {
+    static union Immortal {
+      StdioBackend backend{};
+      ~Immortal() {}
+    } immortal;
+    return immortal.backend;
+  }
+
+  uint64_t open(const char* path, uint32_t mode) override {
+    if (mode != IO_MODE_READ && mode != IO_MODE_WRITE) return K7Z_IO_FAILED;
+    std::FILE* file = std::fopen(path, mode == IO_MODE_READ ? "rbe" : "wbe");
+    if (!file) return K7Z_IO_FAILED;
+    struct stat status {};
+    if (fstat(fileno(file), &status) != 0 || S_ISDIR(status.st_mode)) {
+      std::fclose(file);
+      return K7Z_IO_FAILED;
+    }
+    if (mode == IO_MODE_WRITE) std::setvbuf(file, nullptr, _IONBF, 0);
+    return reinterpret_cast<uintptr_t>(file);
+  }
+
+  uint64_t size(uint64_t handle) override {
+    struct stat status {};
+    return fstat(fileno(stream(handle)), &status) == 0 ? status.st_size : 0;
+  }
+
+  void close(uint64_t handle) override { closeChecked(handle); }
+
+  ApiBool read(void* buffer, uint64_t length, uint64_t offset, uint64_t handle) override {
+    return offset <= uint64_t{std::numeric_limits<off_t>::max()} &&
+           fseeko(stream(handle), static_cast<off_t>(offset), SEEK_SET) == 0 &&
+           (length == 0 || std::fread(buffer, 1, length, stream(handle)) == length);
+  }
+
+  ApiBool write(const void* buffer, uint64_t length, uint64_t handle) override {
+    return length == 0 || std::fwrite(buffer, 1, length, stream(handle)) == length;
+  }
+
+  ApiBool makeDirectory(const char* path) override { return mkdir(path, 0777) == 0 || errno == EEXIST; }
+
+  static bool closeChecked(uint64_t handle) { return std::fclose(stream(handle)) == 0; }
+
+ private:
+  static std::FILE* stream(uint64_t handle) { return std::bit_cast<std::FILE*>(handle); }
+};
+
+std::atomic<IoInterface*> hostInterface = nullptr;
+
+FileHandle open(const std::string& path, IoMode mode, IoInterface* fallback) {
+  for (IoInterface* io : {hostInterface.load(), fallback}) {
+    const uint64_t handle = io ? io->open(path.c_str(), mode) : K7Z_IO_NOT_HANDLED;
+    if (handle == K7Z_IO_FAILED) break;
+    if (handle != K7Z_IO_NOT_HANDLED) return {*io, handle};
+  }
+  return {};
+}
+
+}  // namespace
+
+void installIoInterface(IoInterface* host) { hostInterface = host; }
+void removeIoInterface() { hostInterface = nullptr; }
+bool hasIoInterface() { return hostInterface != nullptr; }
+
+FileHandle& FileHandle::operator=(FileHandle&& other) noexcept {
+  if (this != &other) {
+    close();
+    io_ = std::exchange(other.io_, nullptr);
+    handle_ = other.handle_;
+  }
+  return *this;
+}
+
+uint64_t FileHandle::size() const { return io_ ? io_->size(handle_) : 0; }
+
+bool FileHandle::readAt(MutableByteSpan destination, uint64_t offset) const {
+  return io_ && io_->read(destination.data(), destination.size(), offset, handle_);
+}
+
+bool FileHandle::write(ByteSpan bytes) { return io_ && io_->write(bytes.data(), bytes.size(), handle_); }
+
+bool FileHandle::close() {
+  IoInterface* io = std::exchange(io_, nullptr);
+  if (io == &StdioBackend::instance()) return StdioBackend::closeChecked(handle_);
+  if (io) io->close(handle_);
+  return true;
+}
+
+FileHandle openFile(const std::string& path, IoMode mode) { return open(path, mode, &StdioBackend::instance()); }
+
+FileHandle openFileHostOnly(const std::string& path, IoMode mode) { return open(path, mode, nullptr); }
+
+bool makeDirectory(const std::string& path) {
+  IoInterface* host = hostInterface;
+  return (host && host->makeDirectory(path.c_str())) || StdioBackend::instance().makeDirectory(path.c_str());
+}
+
+}  // namespace k7z

@@ -1,0 +1,49 @@
+// Every file that the library touches goes through here: to the host's IoInterface if one is installed and takes
+// the file, otherwise to standard I/O.
+#pragma once
+
+#include <k7z/io.h>
+
+#include <string>
+
+#include "runtime/byte_buffer.h"
+
+namespace k7z {
+
+// Files that are already open keep the interface that opened them.
+void installIoInterface(IoInterface* host);
+void removeIoInterface();
+bool hasIoInterface();
+
+// An open file, or none. Every operation on none fails.
+class FileHandle {
+ public:
+  FileHandle() = default;
+  FileHandle(IoInterface& io, uint64_t handle) : io_(&io), handle_(handle) {}
+  FileHandle(FileHandle&& other) noexcept { *this = std::move(other); }
+  FileHandle& operator=(FileHandle&& other) noexcept;
+  ~FileHandle() { close(); }
+
+  explicit operator bool() const { return io_ != nullptr; }
+
+  uint64_t size() const;
+  // Fills all of `destination`, or fails.
+  [[nodiscard]] bool readAt(MutableByteSpan destination, uint64_t offset) const;
+  // Appends. Nothing is held back in a buffer, so a failure is reported by the write that met it.
+  [[nodiscard]] bool write(ByteSpan bytes);
+  // False if closing revealed that written data was lost.
+  bool close();
+
+ private:
+  IoInterface* io_ = nullptr;
+  uint64_t handle_ = 0;
+};
+
+FileHandle openFile(const std::string& path, IoMode mode);
+// Asks the host's interface alone.
+FileHandle openFileHostOnly(const std::string& path, IoMode mode);
+
+// True also when the path exists already.
+bool makeDirectory(const std::string& path);
+
+}  // namespace k7z

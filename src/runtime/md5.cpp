@@ -1,0 +1,53 @@
+#include "runtime/md5.h"
+
+namespace k7z {
+namespace {
+
+// floor(2^32 |sin(i + 1)|)
+constexpr uint32_t kSines[64] = {
+    0xD76AA478, 0xE8C7B756, 0x242070DB, 0xC1BDCEEE, 0xF57C0FAF, 0x4787C62A, 0xA8304613, 0xFD469501,
+    0x698098D8, 0x8B44F7AF, 0xFFFF5BB1, 0x895CD7BE, 0x6B901122, 0xFD987193, 0xA679438E, 0x49B40821,
+    0xF61E2562, 0xC040B340, 0x265E5A51, 0xE9B6C7AA, 0xD62F105D, 0x02441453, 0xD8A1E681, 0xE7D3FBC8,
+    0x21E1CDE6, 0xC33707D6, 0xF4D50D87, 0x455A14ED, 0xA9E3E905, 0xFCEFA3F8, 0x676F02D9, 0x8D2A4C8A,
+    0xFFFA3942, 0x8771F681, 0x6D9D6122, 0xFDE5380C, 0xA4BEEA44, 0x4BDECFA9, 0xF6BB4B60, 0xBEBFBC70,
+    0x289B7EC6, 0xEAA127FA, 0xD4EF3085, 0x04881D05, 0xD9D4D039, 0xE6DB99E5, 0x1FA27CF8, 0xC4AC5665,
+    0xF4292244, 0x432AFF97, 0xAB9423A7, 0xFC93A039, 0x655B59C3, 0x8F0CCC92, 0xFFEFF47D, 0x85845DD1,
+    0x6FA87E4F, 0xFE2CE6E0, 0xA3014314, 0x4E0811A1, 0xF7537E82, 0xBD3AF235, 0x2AD7D2BB, 0xEB86D391};
+constexpr int kRotations[4][4] = {{7, 12, 17, 22}, {5, 9, 14, 20}, {4, 11, 16, 23}, {6, 10, 15, 21}};
+
+}  // namespace
+
+Md5& Md5::update(ByteSpan bytes) {
+  for (const uint8_t byte : bytes) {
+    block_[length_++ % block_.size()] = byte;
+    if (length_ % block_.size() == 0) transform();
+  }
+  return *this;
+}
+
+Md5::Digest Md5::finish() const {
+  constexpr std::array<uint8_t, 64> kPadding = {0x80};
+  std::array<uint8_t, 8> bitCount;
+  writeLittleEndian(bitCount.data(), length_ * 8);
+
+  Md5 padded = *this;
+  padded.update({kPadding.data(), 64 - (length_ + bitCount.size()) % 64}).update(bitCount);
+  return std::bit_cast<Digest>(padded.state_);
+}
+
+void Md5::transform() {
+  auto [a, b, c, d] = state_;
+  for (unsigned step = 0; step < 64; ++step) {
+    const unsigned round = step / 16;
+    const uint32_t mixes[] = {(b & c) | (~b & d), (d & b) | (~d & c), b ^ c ^ d, c ^ (b | ~d)};
+    const unsigned words[] = {step, 5 * step + 1, 3 * step + 5, 7 * step};
+    const uint32_t sum = a + mixes[round] + kSines[step] + readLittleEndian<uint32_t>(&block_[words[round] % 16 * 4]);
+    a = d;
+    d = c;
+    c = b;
+    b += std::rotl(sum, kRotations[round][step % 4]);
+  }
+  state_ = {state_[0] + a, state_[1] + b, state_[2] + c, state_[3] + d};
+}
+
+}  // namespace k7z

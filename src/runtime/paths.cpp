@@ -1,0 +1,44 @@
+#include "runtime/paths.h"
+
+#include <algorithm>
+#include <filesystem>
+
+#include "runtime/file_io.h"
+
+namespace k7z {
+namespace {
+
+// With no slash, npos + 1 is 0.
+size_t fileNameStart(std::string_view path) { return path.rfind('/') + 1; }
+
+char toLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+}  // namespace
+
+std::string fileNamePart(std::string_view path) { return std::string(path.substr(fileNameStart(path))); }
+
+std::string directoryPart(std::string_view path) { return std::string(path.substr(0, fileNameStart(path))); }
+
+std::string siblingPath(std::string_view path, std::string_view other) {
+  return directoryPart(path) + fileNamePart(other);
+}
+
+bool equalsIgnoringCase(std::string_view a, std::string_view b) {
+  return std::ranges::equal(a, b, {}, toLower, toLower);
+}
+
+bool endsWithIgnoringCase(std::string_view text, std::string_view suffix) {
+  return text.size() >= suffix.size() && equalsIgnoringCase(text.substr(text.size() - suffix.size()), suffix);
+}
+
+int folderHasK7Z(const std::string& folder) {
+  if (hasIoInterface()) return 0;
+  std::error_code error;
+  std::filesystem::directory_iterator entry(folder, error);
+  if (error) return -1;
+  for (; entry != std::filesystem::directory_iterator(); entry.increment(error))
+    if (endsWithIgnoringCase(entry->path().filename().native(), ".K7Z")) return 1;
+  return 0;
+}
+
+}  // namespace k7z

@@ -1,0 +1,24 @@
+// Path texts, with "/" as the only separator.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace k7z {
+
+// The text after the last "/", or all of it.
+std::string fileNamePart(std::string_view path);
+// The text up to and including the last "/", or none of it.
+std::string directoryPart(std::string_view path);
+// The path of a file named like `other` in the folder of `path`.
+std::string siblingPath(std::string_view path, std::string_view other);
+
+// Compares ASCII letters without regard to case, whatever the host's locale.
+bool equalsIgnoringCase(std::string_view a, std::string_view b);
+bool endsWithIgnoringCase(std::string_view text, std::string_view suffix);
+
+// 1 if some entry of the folder ends in ".K7Z", -1 if the folder cannot be listed, else 0.
+// Always 0 while a host's IoInterface is installed, which has no way to list a folder.
+int folderHasK7Z(const std::string& folder);
+
+}  // namespace k7z

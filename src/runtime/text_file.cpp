@@ -1,0 +1,35 @@
+#include "runtime/text_file.h"
+
+#include <algorithm>
+
+#include "runtime/file_io.h"
+
+namespace k7z {
+
+bool TextFile::load(const std::string& path) {
+  text_.clear();
+  cursor_ = 0;
+  const FileHandle file = openFile(path, IO_MODE_READ);
+  const uint64_t size = file.size();
+  if (!file || size > kMaxSize) return false;
+
+  std::string text(size, '\0');
+  if (!file.readAt({reinterpret_cast<uint8_t*>(text.data()), text.size()}, 0)) return false;
+  text_ = std::move(text);
+  return true;
+}
+
+std::optional<std::string_view> TextFile::readLine(size_t capacity) {
+  if (capacity < 2 || cursor_ == text_.size()) return std::nullopt;
+  constexpr std::string_view kLineEnds = "\r\n";
+  const size_t limit = capacity - 1;
+  const std::string_view window = text().substr(cursor_, limit);
+  const size_t textLength = std::min(window.find_first_of(kLineEnds), window.size());
+  if (textLength == limit) return std::nullopt;
+
+  const std::string_view line = window.substr(0, window.find_first_not_of(kLineEnds, textLength));
+  cursor_ += line.size();
+  return line;
+}
+
+}  // namespace k7z

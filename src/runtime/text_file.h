@@ -1,0 +1,29 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace k7z {
+
+// A whole text file in memory, with a line cursor.
+class TextFile {
+ public:
+  static constexpr size_t kMaxSize = size_t{100} << 20;
+
+  // Fails for a file that cannot be read or is larger than kMaxSize.
+  [[nodiscard]] bool load(const std::string& path);
+
+  std::string_view text() const { return text_; }
+
+  // The next line with its whole run of CR and LF characters, as far as `capacity` - 1 characters hold it.
+  // Nothing at the end of the file, and nothing from then on if a line's own text does not leave room for a line end.
+  std::optional<std::string_view> readLine(size_t capacity);
+
+ private:
+  std::string text_;
+  size_t cursor_ = 0;
+};
+
+}  // namespace k7z
