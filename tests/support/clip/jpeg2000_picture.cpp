@@ -16,7 +16,7 @@ J2kPicture cutStrip(const CodecPlanes& source, int first, int width, int margin)
     for (int y = -margin; y <= lastRow + margin; ++y)
       for (int x = first - margin; x < first + width + margin; ++x) {
         const uint16_t code = plane[size_t{source.width} * std::clamp(y, 0, lastRow) + std::clamp(x, 0, lastColumn)];
-        samples.push_back(static_cast<float>(code) / 65536 - 0.5f);
+        samples.push_back((static_cast<float>(code) + 0.5f) / 65536 - 0.5f);
       }
   }
   return strip;
