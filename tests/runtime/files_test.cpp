@@ -1,0 +1,113 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <numeric>
+
+#include "runtime/binary_file.h"
+#include "runtime/paths.h"
+#include "runtime/text_file.h"
+#include "support/memory_files.h"
+
+namespace k7z::test {
+namespace {
+
+class Files : public testing::Test {
+ protected:
+  ~Files() override { removeIoInterface(); }
+
+  TempFolder folder_;
+  MemoryFiles host_;
+};
+
+TEST_F(Files, TheHostIsAskedFirstAndOnlyDecliningFallsBack) {
+  writeFileText(folder_ / "disk", "on disk");
+  host_.put("memory", bytesOf("held"));
+  installIoInterface(&host_);
+  EXPECT_FALSE(openFile(folder_ / "disk", IO_MODE_READ));
+
+  host_.declineUnknownPaths = true;
+  EXPECT_FALSE(openFileHostOnly(folder_ / "disk", IO_MODE_READ));
+  EXPECT_TRUE(makeDirectory(folder_ / "new"));
+  EXPECT_TRUE(std::filesystem::is_directory(folder_ / "new"));
+  const FileHandle disk = openFile(folder_ / "disk", IO_MODE_READ);
+  FileHandle memory = openFile("memory", IO_MODE_READ);
+  removeIoInterface();
+
+  Bytes bytes(4);
+  EXPECT_TRUE(disk.readAt(bytes, 3));
+  EXPECT_EQ(bytes, bytesOf("disk"));
+  EXPECT_FALSE(disk.readAt(bytes, 4));
+  EXPECT_TRUE(memory.readAt(bytes, 0));
+  EXPECT_EQ(bytes, bytesOf("held"));
+  memory = {};
+  EXPECT_EQ(host_.openFileCount(), 0u);
+  EXPECT_FALSE(openFile(folder_.path(), IO_MODE_READ));
+}
+
+TEST_F(Files, AFullDiskIsReportedByTheWrite) {
+  FileHandle full = openFile("/dev/full", IO_MODE_WRITE);
+  if (!full) GTEST_SKIP();
+  EXPECT_FALSE(full.write(bytesOf("x")));
+}
+
+TEST_F(Files, AReleasedHandleComesBackAtItsPosition) {
+  installIoInterface(&host_);
+  BinaryFile file;
+  ASSERT_TRUE(file.openForWriting("a"));
+  file.releaseHandle();
+  ASSERT_TRUE(file.append(bytesOf("abcd")));
+
+  Bytes bytes(2);
+  ASSERT_TRUE(file.openForReading("a"));
+  ASSERT_TRUE(file.read(bytes));
+  file.releaseHandle();
+  EXPECT_EQ(host_.openFileCount(), 0u);
+  ASSERT_TRUE(file.read(bytes));
+  EXPECT_EQ(bytes, bytesOf("cd"));
+  EXPECT_FALSE(file.seek(4));
+}
+
+TEST_F(Files, CopyingNeverHarmsTheSource) {
+  Bytes bytes(150000);
+  std::iota(bytes.begin(), bytes.end(), 0);
+  writeFileBytes(folder_ / "a", bytes);
+  writeFileText(folder_ / "empty", "");
+  std::filesystem::create_symlink(folder_ / "a", folder_ / "link");
+
+  for (const char* name : {"b", "a", "link"}) {
+    EXPECT_TRUE(copyFile(folder_ / "a", folder_ / name));
+    EXPECT_EQ(readFileBytes(folder_ / name), bytes);
+  }
+  EXPECT_FALSE(copyFile(folder_ / "empty", folder_ / "c"));
+  EXPECT_FALSE(std::filesystem::exists(folder_ / "c"));
+}
+
+TEST_F(Files, LinesKeepTheirEndsAndALongOneStopsTheReading) {
+  writeFileText(folder_ / "text", "ab\r\n\r\ncd");
+  TextFile file;
+  ASSERT_TRUE(file.load(folder_ / "text"));
+  EXPECT_EQ(file.readLine(3), std::nullopt);
+  EXPECT_EQ(file.readLine(10), "ab\r\n\r\n");
+  EXPECT_EQ(file.readLine(10), "cd");
+  EXPECT_EQ(file.readLine(10), std::nullopt);
+
+  std::filesystem::resize_file(folder_ / "text", 104'857'601);
+  EXPECT_FALSE(file.load(folder_ / "text"));
+}
+
+TEST_F(Files, PathsAndFolderProbe) {
+  EXPECT_EQ(siblingPath("/x/clip.K7Z", "/y/side.xml"), "/x/side.xml");
+  EXPECT_EQ(siblingPath("clip.K7Z", "side.xml"), "side.xml");
+
+  writeFileText(folder_ / "K7Z", "");
+  writeFileText(folder_ / "x.k7zz", "");
+  EXPECT_EQ(folderHasK7Z(folder_.path()), 0);
+  writeFileText(folder_ / "A001.k7z", "");
+  EXPECT_EQ(folderHasK7Z(folder_.path()), 1);
+  EXPECT_EQ(folderHasK7Z(folder_ / "missing"), -1);
+  installIoInterface(&host_);
+  EXPECT_EQ(folderHasK7Z(folder_.path()), 0);
+}
+
+}  // namespace
+}  // namespace k7z::test
