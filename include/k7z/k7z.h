@@ -9,5 +9,6 @@
 #include "base.h"
 #include "handshake.h"
 #include "io.h"
+#include "processing.h"
 
 #endif
