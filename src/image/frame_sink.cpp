@@ -38,8 +38,6 @@ namespace {
 
 HWY_EXPORT(storeFloatRow);
 
-constexpr int kPlaneOfSlot[4] = {1, 2, 0, 3};
-
 void storeIntegerRow(const int16_t* in, uint16_t* out, size_t count) {
   for (size_t x = 0; x < count; ++x) out[x] = static_cast<uint16_t>((std::clamp<int>(in[x], -4096, 4095) + 4096) >> 1);
 }

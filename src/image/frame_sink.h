@@ -46,9 +46,12 @@ class FrameSink {
   virtual bool setFixedPointScale(int /*mode*/) { return false; }
 };
 
+// Planes go in the order R, G1, B, G2.
+inline constexpr std::array<size_t, 4> kPlaneOfSlot = {1, 2, 0, 3};
+
 // Where delivered rows are kept as 16-bit samples.
 struct RowDestination {
-  // R, G1, B, G2, without any border. Slots 2, 0, 1 and 3 go to them; a plane without data is skipped.
+  // Without any border. A plane without data is skipped.
   std::array<Plane<uint16_t>, 4> planes;
   bool floatSamples = true;  // Floats become 0..65535, integers 0..4095.
   // Repeats the frame's first and last sample into the two columns beyond them, which the planes must have.

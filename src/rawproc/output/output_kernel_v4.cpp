@@ -1,0 +1,88 @@
+#include "rawproc/output/output_kernel_v4.h"
+
+#include <algorithm>
+
+#include "color/tables/lut_set.h"
+#include "kernels/encode_rows.h"
+#include "kernels/look_rows.h"
+
+namespace k7z {
+namespace {
+
+// Calls work(samples, scratch) for every piece of every row.
+template <typename Work>
+bool forEachSampleRow(const ImageSource& image, const Work& work) {
+  return forEachTile(image.size(), [&](const Tile& tile) {
+    RgbRow row;
+    image.readTile(tile, [&](const SampleRow& samples) { work(samples, row); });
+  });
+}
+
+}  // namespace
+
+bool OutputKernelV4::finish(const ImageSource& image) const {
+  if (!hasTables()) return false;
+  if (!(job_.highlightAmount > 0.001f)) return runFullPipeline(image);
+  // Highlight reconstruction is not available.
+  return !job_.highlightReconstructor && finishEncoded(image);
+}
+
+bool OutputKernelV4::runFullPipeline(const ImageSource& image) const {
+  return forEachSampleRow(image, [this](const SampleRow& samples, RgbRow& row) {
+    linearizeRow(samples, sampleForm(), row);
+    balanceClippedChannels(row, tables_.clipLevels);
+    encode(row, tables_.scale);
+    applyLook(row);
+    pack(row);
+  });
+}
+
+bool OutputKernelV4::linearize(const ImageSource& image, const LinearPlanes& planes) const {
+  return forEachSampleRow(image, [&](const SampleRow& samples, RgbRow& row) {
+    linearizeRow(samples, sampleForm(), row);
+    for (size_t c = 0; c < 3; ++c) std::copy_n(row[c], row.span.count, planes[c].row(row.span.y) + row.span.x);
+  });
+}
+
+bool OutputKernelV4::encodeReconstructed(const LinearPlanes& planes) const {
+  return hasTables() && forEachTile({planes[0].width, planes[0].height}, [&](const Tile& tile) {
+           RgbRow row{};
+           for (size_t y = tile.top; y < tile.bottom; ++y) {
+             row.span = {tile.left, y, tile.width()};
+             for (size_t c = 0; c < 3; ++c) std::copy_n(planes[c].row(y) + tile.left, tile.width(), row[c]);
+             encode(row, tables_.scale * job_.highlightAmount);
+             pack(row);
+           }
+         });
+}
+
+bool OutputKernelV4::finishEncoded(const ImageSource& codes) const {
+  return forEachSampleRow(codes, [this](const SampleRow& samples, RgbRow& row) {
+    normalizeCodes(samples, row);
+    applyLook(row);
+    pack(row);
+  });
+}
+
+bool OutputKernelV4::hasTables() const {
+  return (tables_.lut3d || !tables_.lut3dEnabled) &&
+         (tables_.outputTable16 || writer_.componentType() != ComponentType::kHalf);
+}
+
+void OutputKernelV4::encode(RgbRow& row, float scale) const {
+  applyCameraMatrix(row, tables_.matrix);
+  job_.linearSamples ? compressColorRatios(row) : applyRatioSoftFloor(row);
+  encodeQlog10(row, scale);
+}
+
+void OutputKernelV4::applyLook(RgbRow& row) const {
+  if (tables_.curvesEnabled) applyCdl(row, {.gain = job_.gain, .lift = job_.lift, .gamma = job_.gamma});
+  if (tables_.matrix3Enabled) applySaturationMatrix(row, tables_.matrix3);
+  if (tables_.lut3dEnabled) lookupLut3D(row, *tables_.lut3d);
+}
+
+void OutputKernelV4::pack(RgbRow& row) const {
+  writer_.writeUnitValues(row, tables_.outputTable16 ? tables_.outputTable16->data() : nullptr);
+}
+
+}  // namespace k7z

@@ -1,0 +1,31 @@
+// The decode road's way into raw processing:
+//
+//   auto sink = createFrameSink(job, {output, frame, halfMode, monochrome});  // Before the tile decoder.
+//   ... decode the tiles into *sink ...
+//   return sink->finish(options);                                             // The pixels are in job.outputBuffer.
+#pragma once
+
+#include <memory>
+
+#include "image/frame_sink.h"
+#include "image/output_job.h"
+#include "rawproc/image_size.h"
+
+namespace k7z {
+
+struct SinkRequest {
+  ImageSize output;       // Of the host's buffer.
+  ImageSize frame;        // As recorded.
+  bool halfMode = false;  // The decode mode is one of the two half-size ones.
+  bool monochrome = false;
+
+  bool isNative() const { return output == frame; }
+  bool isExactHalf() const { return halfMode && output == ImageSize{frame.width / 2, frame.height / 2}; }
+};
+
+// Picks the sink for the output size, the sensor and job.colorVersion, and sets the job's plane size and count. It
+// raises a monochrome job to colour version 3. The job outlives the sink, which reads the rest of it in its finish.
+// Null if the planes would be empty, or nothing reconstructs that colour version. Throws std::bad_alloc.
+std::unique_ptr<FrameSink> createFrameSink(OutputJob& job, const SinkRequest& request);
+
+}  // namespace k7z
