@@ -74,7 +74,7 @@ void gatherGroups(const uint8_t* HWY_RESTRICT data, size_t bit, const uint8_t* H
                   int16_t* HWY_RESTRICT coefficients) {
 #pragma GCC unroll 4
   for (size_t g = 0; g < groups; ++g) {
-    uint64_t word = loadBigEndian<uint64_t>(data + bit / 8) << (bit & 4);
+    uint64_t word = readBigEndian64(data + bit / 8) << (bit & 4);
     if constexpr (kNinthByte) word |= data[bit / 8 + 8] >> (8 - (bit & 4));
     std::memcpy(coefficients + 4 * g, &word, sizeof word);
     bit += sizes[g];
