@@ -59,8 +59,9 @@ class PlaneSplitter {
 Kind5TileDecoder::Kind5TileDecoder(int threads) : sliceCount_(std::clamp(threads, 1, kMaxSlices)) {}
 
 int Kind5TileDecoder::initTile(TileEntry& entry, OutputJob& job, std::span<uint16_t>) {
-  // A tile's rows always span the frame, so a second tile could only overwrite the first.
-  if (entry.index > 0 || entry.left < 2 || job.blackLevel == 0) return 0;
+  if (entry.left < 2 || job.blackLevel == 0) return 0;
+  if (entry.index > 0) return 0;        // a tile's rows span the frame, so a second could only overwrite the first
+  if (job.colorVersion <= 2) return 0;  // those sinks would take the float rows for integers
   stream_.emplace(entry.data);
   const jpegxs::MosaicSize size = mosaicSize(stream_->header(), jpegxs::Resolution::kFull);
   entry.width = size.width;
@@ -71,7 +72,7 @@ int Kind5TileDecoder::initTile(TileEntry& entry, OutputJob& job, std::span<uint1
   sampling_ = *sampling;
   shares_.emplace(static_cast<int>(job.planeHeight), sliceCount_);
   failed_ = !stream_->isWhole();
-  job.sampleEncoding = SampleEncoding::kSQ;
+  job.sampleEncoding = SampleEncoding::kSquareLaw65536;
   return sliceCount_;
 }
 
