@@ -80,7 +80,8 @@ void jpegXsFrame(benchmark::State& state) {
   JobEngine::setThreadCount(threads);
   for (auto _ : state) {
     const auto decoder = createTileDecoder(frame.part, job, threads);
-    if (!decoder || !parallelFor(decoder->jobCount(), [&](size_t n) { return decoder->decodeJob(sink, job, int(n)); })) {
+    if (!decoder ||
+        !parallelFor(decoder->jobCount(), [&](size_t n) { return decoder->decodeJob(sink, job, int(n)); })) {
       state.SkipWithError("the frame does not decode");
       break;
     }

@@ -1,12 +1,14 @@
 #include <algorithm>
 
+#include "codecs/jpegxs/kind5_tile_decoder.h"
 #include "codecs/tile_decoder.h"
 
 namespace k7z {
 namespace {
 
-std::unique_ptr<TileDecoder> createBackEnd(CodecKind kind, [[maybe_unused]] int threads) {
+std::unique_ptr<TileDecoder> createBackEnd(CodecKind kind, int threads) {
   switch (kind) {
+    case CODEC_JPEG_XS: return std::make_unique<Kind5TileDecoder>(threads);
     default: return nullptr;
   }
 }

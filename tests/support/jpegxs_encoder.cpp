@@ -40,7 +40,8 @@ Grid workingValues(const XsMosaic& mosaic, bool lossless) {
   Grid grid(mosaic.width, mosaic.height);
   std::ranges::transform(mosaic.samples, grid.values.begin(), [&](int sample) {
     if (lossless) return sample - (1 << (mosaic.depth - 1));
-    return int(std::lround(std::sqrt(std::ldexp(sample, 2 * kQuadraticBits - mosaic.depth)))) - (1 << (kQuadraticBits - 1));
+    return int(std::lround(std::sqrt(std::ldexp(sample, 2 * kQuadraticBits - mosaic.depth)))) -
+           (1 << (kQuadraticBits - 1));
   });
   return grid;
 }
@@ -125,7 +126,11 @@ struct PacketParts {
 class Encoder {
  public:
   Encoder(const XsMosaic& mosaic, const XsOptions& options)
-      : o_(options), width_(mosaic.width / 2), height_(mosaic.height / 2), depth_(mosaic.depth), random_(o_.countModeSeed) {
+      : o_(options),
+        width_(mosaic.width / 2),
+        height_(mosaic.height / 2),
+        depth_(mosaic.depth),
+        random_(o_.countModeSeed) {
     std::vector<Grid> components = starTetrix(workingValues(mosaic, o_.lossless), o_);
     std::vector<std::vector<Band>> decomposed;
     for (int c = 0; c < transformed(); ++c) decomposed.push_back(decompose(std::move(components[c]), o_));
@@ -155,7 +160,8 @@ class Encoder {
     out_.u16(0xFF10).u16(0xFF50).u16(4).u16(o_.lossless ? 0x4680 : 0x6480);
     out_.u16(0xFF12).u16(26).zeros(8).u16(width_).u16(height_).u16(o_.precinctUnits).u16(o_.sliceHeight);
     out_.u8(4).u8(4).u8(8).u8(o_.lossless ? depth_ : kQuadraticBits).u8(fraction() << 4 | 4).u8(3);
-    out_.u8(o_.levelsX << 4 | o_.levelsY).u8(o_.longHeaders << 7 | 0x50 | o_.separateSigns << 2 | o_.insignificantIsZero);
+    out_.u8(o_.levelsX << 4 | o_.levelsY)
+        .u8(o_.longHeaders << 7 | 0x50 | o_.separateSigns << 2 | o_.insignificantIsZero);
     out_.u16(0xFF13).u16(10);
     for (int c = 0; c < 4; ++c) out_.u8(depth_).u8(0x11);
     out_.u16(0xFF14).u16(2 + 2 * bands_.size());
@@ -232,7 +238,8 @@ class Encoder {
   // Quantises uniformly, and answers the group's bit-plane count.
   int writeGroup(std::span<const int> values, int truncation, PacketParts& parts) const {
     uint64_t magnitudes[4] = {};
-    for (size_t i = 0; i < values.size(); ++i) magnitudes[i] = (std::abs(values[i]) + (1 << fraction() >> 1)) >> fraction();
+    for (size_t i = 0; i < values.size(); ++i)
+      magnitudes[i] = (std::abs(values[i]) + (1 << fraction() >> 1)) >> fraction();
     const int count = int(std::bit_width(*std::ranges::max_element(magnitudes)));
     if (count > 15) throw std::range_error("a JPEG XS coefficient needs more than 15 bits");
     if (count <= truncation) return truncation;

@@ -18,16 +18,17 @@ struct XsMosaic {
 
 // The defaults are those of the High Bayer profile.
 struct XsOptions {
-  // Lossless coding throws if a coefficient needs more than 15 bits: never up to 12 bits, seldom at 14 in smooth scenes.
-  // Otherwise the samples go through the quadratic curve and lose about `quantisation` of the 12 bits of their roots.
+  // Lossless coding throws if a coefficient needs more than 15 bits: never up to 12 bits, seldom at 14 in smooth
+  // scenes. Otherwise the samples go through the quadratic curve and lose about `quantisation` of the 12 bits of their
+  // roots.
   bool lossless = false;
   int quantisation = 0;
 
   int levelsX = 5;  // the mosaic must be at least 2 << levelsX wide and 2 << levelsY tall
   int levelsY = 2;
   int plainComponents = 1;
-  int sliceHeight = 4;    // precinct rows
-  int precinctUnits = 0;  // of 8 << levelsX cells; 0 for the whole width
+  int sliceHeight = 4;      // precinct rows
+  int precinctUnits = 0;    // of 8 << levelsX cells; 0 for the whole width
   bool greenFirst = false;  // GRBG rather than RGGB
   bool inLine = false;
   int redShift = 2;

@@ -10,7 +10,8 @@ namespace {
 std::vector<Band> listBands(const Header& header) {
   std::vector<Band> bands;
   const auto add = [&](int copies, BandAxis x, BandAxis y) {
-    bands.insert(bands.end(), copies, {x, y, x.length(header.width), y.length(header.height), header.levelsY - y.level});
+    bands.insert(bands.end(), copies,
+                 {x, y, x.length(header.width), y.length(header.height), header.levelsY - y.level});
   };
   const int components = header.waveletComponents;
   add(components, {header.levelsX, false}, {header.levelsY, false});

@@ -52,19 +52,19 @@ struct BandWeight {
 };
 
 struct Header {
-  int width = 0;                    // W, of one component: half the mosaic's
-  int height = 0;                   // H
-  int precinctWidth = 0;            // Cs, in component columns
-  int sliceHeight = 0;              // Hsl, in precinct rows
-  int levelsX = 0;                  // NLx, 1..5
-  int levelsY = 0;                  // NLy, 0..2
-  int waveletComponents = 4;        // Nc - Sd; the others are coded as they are
-  int fractionBits = 0;             // Fq, the left shift of every coefficient
-  bool longPacketHeaders = false;   // by Lh or by the width
-  bool uniformQuantiser = false;    // Qpih
-  bool separateSigns = false;       // Fs
-  bool insignificantIsZero = false; // Rm: otherwise an insignificant run takes the predicted counts
-  std::vector<BandWeight> weights;  // one for each band
+  int width = 0;                     // W, of one component: half the mosaic's
+  int height = 0;                    // H
+  int precinctWidth = 0;             // Cs, in component columns
+  int sliceHeight = 0;               // Hsl, in precinct rows
+  int levelsX = 0;                   // NLx, 1..5
+  int levelsY = 0;                   // NLy, 0..2
+  int waveletComponents = 4;         // Nc - Sd; the others are coded as they are
+  int fractionBits = 0;              // Fq, the left shift of every coefficient
+  bool longPacketHeaders = false;    // by Lh or by the width
+  bool uniformQuantiser = false;     // Qpih
+  bool separateSigns = false;        // Fs
+  bool insignificantIsZero = false;  // Rm: otherwise an insignificant run takes the predicted counts
+  std::vector<BandWeight> weights;   // one for each band
   StarTetrixParameters starTetrix;
   OutputScaling scaling;
 

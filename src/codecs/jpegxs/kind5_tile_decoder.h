@@ -1,6 +1,6 @@
-// The back-end for CODEC_JPEG_XS: the part's one tile is a JPEG XS code-stream of the sensor's mosaic, margins included.
-// The slices are the decoder's threads. Each takes rows from the tile's RowShares, decodes them with a MosaicReader of
-// its own and hands them straight to the sink, so no frame is ever held.
+// The back-end for CODEC_JPEG_XS: the part's one tile is a JPEG XS code-stream of the sensor's mosaic, margins
+// included. The slices are the decoder's threads. Each takes rows from the tile's RowShares, decodes them with a
+// MosaicReader of its own and hands them straight to the sink, so no frame is ever held.
 #pragma once
 
 #include <atomic>

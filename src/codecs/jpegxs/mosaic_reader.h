@@ -1,5 +1,5 @@
-// Decodes a JPEG XS mosaic one row of 2 x 2 cells at a time, in a single pass from the bytes to the samples and in a few
-// hundred kilobytes of pooled memory. Threads share a frame by each having a reader of their own on one Codestream.
+// Decodes a JPEG XS mosaic one row of 2 x 2 cells at a time, in a single pass from the bytes to the samples and in a
+// few hundred kilobytes of pooled memory. Threads share a frame by each having a reader of their own on one Codestream.
 #pragma once
 
 #include <array>
@@ -17,7 +17,8 @@ struct MosaicSize {
 
 MosaicSize mosaicSize(const Header& header, Resolution resolution);
 
-// The samples of a row of cells, by their row and then their column in the cell. kRowSlack more are readable after each.
+// The samples of a row of cells, by their row and then their column in the cell. kRowSlack more are readable after
+// each.
 using CellRow = std::array<std::array<const uint16_t*, 2>, 2>;
 
 class MosaicReader {

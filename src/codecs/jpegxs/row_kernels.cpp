@@ -139,7 +139,8 @@ void scaleExtended(const OutputScaling scaling, const int32_t* in, uint16_t* out
     const auto toToe = hn::Min(hn::Sub(hn::Set(d, toeVertex), v), top);
     const auto fromUpper = hn::Min(hn::Sub(v, upperVertex), top);
     auto w = hn::MulAdd(v, hn::Set(d, slope), hn::Set(d, toeEnd * toeEnd));
-    w = hn::IfThenElse(hn::Lt(v, hn::Set(d, toeEnd)), hn::NegMulAdd(toToe, toToe, hn::Set(d, toeVertex * toeVertex)), w);
+    w = hn::IfThenElse(hn::Lt(v, hn::Set(d, toeEnd)), hn::NegMulAdd(toToe, toToe, hn::Set(d, toeVertex * toeVertex)),
+                       w);
     w = hn::IfThenElse(hn::Ge(v, hn::Set(d, linearEnd)), hn::MulAdd(fromUpper, fromUpper, upperBase), w);
     const auto rounded = hn::Clamp(hn::MulAdd(w, unit, hn::Set(d, 0.5)), hn::Zero(d), hn::Set(d, 65535.0));
     storeClamped(hn::DemoteTo(i32, rounded), i32, scaling, out + x);

@@ -16,7 +16,8 @@ inline constexpr size_t kRowSlack = 48;
 // out = coefficients << fractionBits.
 void widenCoefficients(const int16_t* coefficients, int fractionBits, int32_t* out, size_t width);
 
-// The inverse 5/3 wavelet along a row. The ends of `high` must be repeated once on either side; it is widened on the way.
+// The inverse 5/3 wavelet along a row. The ends of `high` must be repeated once on either side; it is widened on the
+// way.
 void mergeAlongRow(const int32_t* low, const int16_t* high, int fractionBits, int32_t* out, size_t width);
 
 // The inverse 5/3 wavelet across rows: an even row from its low-pass row and the high-pass rows around it, then an odd

@@ -32,7 +32,8 @@ Site siteOf(const StarTetrixParameters& parameters, int component) {
 ComponentStages addInverseStarTetrix(RowPipeline& pipeline, const StarTetrixParameters& parameters,
                                      ComponentStages components) {
   const auto add = [&](Component target, RowStage::Compute compute) {
-    components[target] = &pipeline.add(components[target]->width(), components[target]->height(), 2, std::move(compute));
+    components[target] =
+        &pipeline.add(components[target]->width(), components[target]->height(), 2, std::move(compute));
   };
   const auto liftDiagonally = [&](Component target, Component source, LiftingStep step) {
     add(target, [&in = *components[target], &corners = *components[source], near = neighbourhoodOf(parameters, target),

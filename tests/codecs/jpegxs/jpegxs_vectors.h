@@ -11,10 +11,22 @@
 namespace k7z::test {
 
 inline constexpr const char* kXsVectors[] = {
-    "all_wavelet_one_slice_14", "columns_one_level_12", "columns_two_plain_14", "filler_and_surplus_14",
-    "high_extended_16", "high_low_rate_12", "high_quadratic_14", "high_rate_inline_16",
-    "light_inline_12", "light_quadratic_14", "lossless_12", "main_extended_14",
-    "main_full_12", "main_inline_16", "three_plain_thin_slices_10", "wide_long_headers_12",
+    "all_wavelet_one_slice_14",
+    "columns_one_level_12",
+    "columns_two_plain_14",
+    "filler_and_surplus_14",
+    "high_extended_16",
+    "high_low_rate_12",
+    "high_quadratic_14",
+    "high_rate_inline_16",
+    "light_inline_12",
+    "light_quadratic_14",
+    "lossless_12",
+    "main_extended_14",
+    "main_full_12",
+    "main_inline_16",
+    "three_plain_thin_slices_10",
+    "wide_long_headers_12",
 };
 
 inline Bytes xsStream(const std::string& name) { return readFileBytes(testDataPath("jpegxs/" + name + ".jxs")); }

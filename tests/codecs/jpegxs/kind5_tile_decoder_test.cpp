@@ -52,13 +52,16 @@ OutputJob jobFor(size_t planeWidth, size_t planeHeight, size_t planeCount = 4) {
 }
 
 // The frame's size in the table is not used by this back-end.
-test::Bytes partOf(const test::Bytes& stream, XsMargins margins = {}) { return test::jpegXsFramePart(stream, 0, 0, margins); }
+test::Bytes partOf(const test::Bytes& stream, XsMargins margins = {}) {
+  return test::jpegXsFramePart(stream, 0, 0, margins);
+}
 
 // How many of the jobs succeed, each on a thread of its own.
 int runAtOnce(TileDecoder& decoder, FrameSink& sink, const OutputJob& job) {
   std::atomic<int> succeeded = 0;
   std::vector<std::jthread> threads;
-  for (int n = 0; n < decoder.jobCount(); ++n) threads.emplace_back([&, n] { succeeded += decoder.decodeJob(sink, job, n); });
+  for (int n = 0; n < decoder.jobCount(); ++n)
+    threads.emplace_back([&, n] { succeeded += decoder.decodeJob(sink, job, n); });
   threads.clear();
   return succeeded;
 }
@@ -101,7 +104,8 @@ TEST(Kind5TileDecoder, DeliversTheRowsOfEveryDecodeSize) {
         PlaneCollector sink(job);
         EXPECT_EQ(runAtOnce(*decoder, sink, job), std::min(threads, 32));
         EXPECT_THAT(sink.deliveries, testing::Each(1));
-        EXPECT_EQ(sink.planes, expectedPlanes(test::xsMosaic(name, size.halfSize), job, size.margin, size.margin, size.step));
+        EXPECT_EQ(sink.planes,
+                  expectedPlanes(test::xsMosaic(name, size.halfSize), job, size.margin, size.margin, size.step));
       }
     }
   }
@@ -125,7 +129,9 @@ TEST(Kind5TileDecoder, AnyOneSliceFinishesTheFrameAndASteadyDecodeTakesNoNewMemo
 
 TEST(Kind5TileDecoder, RefusesWhatItCannotDeliver) {
   const test::Bytes stream = test::xsStream("high_quadratic_14");  // 200 x 96
-  const auto accepts = [](const test::Bytes& part, OutputJob job) { return createTileDecoder(part, job, 2) != nullptr; };
+  const auto accepts = [](const test::Bytes& part, OutputJob job) {
+    return createTileDecoder(part, job, 2) != nullptr;
+  };
   const struct {
     const char* what;
     XsMargins margins;

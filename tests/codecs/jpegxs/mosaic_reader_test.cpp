@@ -83,7 +83,8 @@ std::string complaintAbout(const Stream& bytes, Resolution resolution = Resoluti
 }
 
 class JpegXsVector : public testing::TestWithParam<const char*> {};
-INSTANTIATE_TEST_SUITE_P(, JpegXsVector, testing::ValuesIn(test::kXsVectors), [](const auto& row) { return row.param; });
+INSTANTIATE_TEST_SUITE_P(, JpegXsVector, testing::ValuesIn(test::kXsVectors),
+                         [](const auto& row) { return row.param; });
 
 TEST_P(JpegXsVector, MatchesBitForBitHoweverItIsRead) {
   const Stream bytes = xsStream(GetParam());
@@ -110,45 +111,48 @@ TEST_P(JpegXsVector, FailsOrDecodesWhenDamaged) {
   for (int trial = 0; trial < 600; ++trial) {
     Stream damaged = bytes;
     const size_t reach = trial % 3 == 0 ? 200 : bytes.size();
-    for (int hits = 1 + trial % 4; hits > 0; --hits) damaged[random() % reach] ^= trial % 5 ? 1 << random() % 8 : random();
+    for (int hits = 1 + trial % 4; hits > 0; --hits)
+      damaged[random() % reach] ^= trial % 5 ? 1 << random() % 8 : random();
     decoded += complaintAbout(damaged, random() % 2 ? Resolution::kFull : Resolution::kHalf).empty();
   }
   EXPECT_GT(decoded, 0);
   EXPECT_LT(decoded, 600);
 }
 
-TEST(JpegXs, RefusesAnRgbStream) { EXPECT_EQ(complaintAbout(xsStream("not_cfa_rgb_10")), "not colour-filter-array data"); }
+TEST(JpegXs, RefusesAnRgbStream) {
+  EXPECT_EQ(complaintAbout(xsStream("not_cfa_rgb_10")), "not colour-filter-array data");
+}
 
-// main_full_12 has its picture header's fields from byte 12, CDT at 36, WGT at 48, CWD at 84, CTS at 89, CRG at 95, a
-// comment at 115, the slice header at 142, the first precinct at 148 and that one's first packet at 157.
+// main_full_12 has its picture header's fields from byte 11, CDT at 35, WGT at 47, CWD at 83, CTS at 88, CRG at 94, a
+// comment at 114, the slice header at 142, the first precinct at 148 and that one's first packet at 157.
 TEST(JpegXs, NamesWhatIsWrongWithAStream) {
   const struct {
     size_t offset;
     Stream patch;
     const char* complaint;
   } kCases[] = {
-      {12, {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}, ""},  // length, profile and level do not matter
-      {20, {0xFF, 0xFF, 0xFF, 0xFF}, "stream too short for its picture"},
-      {20, {0, 3}, "picture too small"},
-      {20, {0, 35, 0, 16, 0, 1}, "last precinct too narrow"},
-      {26, {0, 0}, "empty slices"},
-      {28, {3}, "a mosaic has four components"},
-      {29, {8}, "unknown coding layout"},
-      {31, {21}, "unsupported working range"},
-      {32, {0x94}, "too many fraction bits"},
-      {34, {0x61}, "unsupported wavelet levels"},
-      {34, {0x12}, "unsupported wavelet levels"},
-      {34, {0x31}, "weights do not match the bands"},
-      {35, {0x48}, "unknown coding mode"},
-      {42, {13}, "unsupported depth"},
-      {43, {0x21}, "subsampled component"},
-      {88, {4}, "no component has a wavelet"},
-      {90, {0x15}, "segment missing"},
-      {93, {1}, "unknown colour transform"},
-      {100, {1}, "not a Bayer pattern"},
-      {116, {0x1A}, "unknown marker"},
-      {116, {0x18}, "segment given twice"},
-      {117, {0, 1}, "segment length under 2"},
+      {11, {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}, ""},  // length, profile and level do not matter
+      {19, {0xFF, 0xFF, 0xFF, 0xFF}, "stream too short for its picture"},
+      {19, {0, 3}, "picture too small"},
+      {19, {0, 35, 0, 16, 0, 1}, "last precinct too narrow"},
+      {25, {0, 0}, "empty slices"},
+      {27, {3}, "a mosaic has four components"},
+      {28, {8}, "unknown coding layout"},
+      {30, {21}, "unsupported working range"},
+      {31, {0x94}, "too many fraction bits"},
+      {33, {0x61}, "unsupported wavelet levels"},
+      {33, {0x12}, "unsupported wavelet levels"},
+      {33, {0x31}, "weights do not match the bands"},
+      {34, {0x48}, "unknown coding mode"},
+      {41, {13}, "unsupported depth"},
+      {42, {0x21}, "subsampled component"},
+      {87, {4}, "no component has a wavelet"},
+      {89, {0x15}, "segment missing"},
+      {92, {1}, "unknown colour transform"},
+      {99, {1}, "not a Bayer pattern"},
+      {115, {0x1A}, "unknown marker"},
+      {115, {0x18}, "segment given twice"},
+      {116, {0, 1}, "segment length under 2"},
       {147, {1}, "slices cut off or out of step"},
       {1535, {0x10}, "slices cut off or out of step"},
       {153, {0x40}, "prediction across a slice border"},
@@ -171,13 +175,23 @@ TEST(JpegXs, LosslessStreamsOfAnySettingsGiveBackTheirMosaic) {
   const auto upTo = [&](int largest) { return static_cast<int>(random() % (largest + 1)); };
   const auto coin = [&] { return upTo(1) == 1; };
   for (uint32_t trial = 1; trial <= 200; ++trial) {
-    test::XsOptions options{.lossless = true, .levelsX = 1 + upTo(4), .plainComponents = upTo(3), .sliceHeight = 1 + upTo(5),
-                            .precinctUnits = upTo(2), .greenFirst = coin(), .inLine = coin(), .redShift = upTo(3),
-                            .blueShift = upTo(3), .separateSigns = coin(), .insignificantIsZero = coin(),
-                            .longHeaders = coin(), .countModeSeed = trial};
+    test::XsOptions options{.lossless = true,
+                            .levelsX = 1 + upTo(4),
+                            .plainComponents = upTo(3),
+                            .sliceHeight = 1 + upTo(5),
+                            .precinctUnits = upTo(2),
+                            .greenFirst = coin(),
+                            .inLine = coin(),
+                            .redShift = upTo(3),
+                            .blueShift = upTo(3),
+                            .separateSigns = coin(),
+                            .insignificantIsZero = coin(),
+                            .longHeaders = coin(),
+                            .countModeSeed = trial};
     options.levelsY = upTo(std::min(options.levelsX, 2));
     int cells = (1 << options.levelsX) + upTo(coin() ? 5 : 600);
-    if (const int precinct = 8 * options.precinctUnits << options.levelsX; precinct > 0 && cells % precinct < 1 << options.levelsX)
+    if (const int precinct = 8 * options.precinctUnits << options.levelsX;
+        precinct > 0 && cells % precinct < 1 << options.levelsX)
       cells -= cells % precinct;
     test::XsMosaic mosaic{2 * cells, 2 * ((1 << options.levelsY) + upTo(20)), 8 + upTo(4)};
     for (int i = 0, noise = 0; i < mosaic.width * mosaic.height; ++i) {
@@ -185,9 +199,8 @@ TEST(JpegXs, LosslessStreamsOfAnySettingsGiveBackTheirMosaic) {
       mosaic.samples.push_back(static_cast<uint16_t>(upTo(noise)));
     }
     const Stream bytes = test::encodeJpegXs(mosaic, options);
-    test::forEachSimdTarget([&](const char* target) {
-      EXPECT_EQ(decode(bytes), mosaic.samples) << "trial " << trial << ", " << target;
-    });
+    test::forEachSimdTarget(
+        [&](const char* target) { EXPECT_EQ(decode(bytes), mosaic.samples) << "trial " << trial << ", " << target; });
     EXPECT_EQ(decodeShuffled(bytes, Resolution::kHalf), decode(bytes, Resolution::kHalf)) << "trial " << trial;
   }
 }
