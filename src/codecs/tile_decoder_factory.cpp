@@ -1,7 +1,9 @@
 #include <algorithm>
 
+#include "codecs/dct/kind3_tile_decoder.h"
 #include "codecs/jpegxs/kind5_tile_decoder.h"
 #include "codecs/tile_decoder.h"
+#include "codecs/wavelet/kind2_tile_decoder.h"
 
 namespace k7z {
 namespace {
@@ -9,6 +11,8 @@ namespace {
 std::unique_ptr<TileDecoder> createBackEnd(CodecKind kind, int threads) {
   switch (kind) {
     case CODEC_JPEG_XS: return std::make_unique<Kind5TileDecoder>(threads);
+    case CODEC_WAVELET: return std::make_unique<Kind2TileDecoder>(threads);
+    case CODEC_DCT16: return std::make_unique<Kind3TileDecoder>();
     default: return nullptr;
   }
 }
