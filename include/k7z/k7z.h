@@ -9,6 +9,7 @@
 #include "base.h"
 #include "handshake.h"
 #include "io.h"
+#include "metadata.h"
 #include "processing.h"
 
 #endif

@@ -1,5 +1,6 @@
 #include "frame/lifecycle.h"
 
+#include "metadata/pixel_map_cache.h"
 #include "runtime/buffer_pool.h"
 #include "runtime/platform.h"
 
@@ -7,6 +8,9 @@ namespace k7z {
 
 void warmUpLibrary() { processorCount(); }
 
-void releaseGlobalRegistries() { BufferPool::clear(); }
+void releaseGlobalRegistries() {
+  PixelMapCache::clear();
+  BufferPool::clear();
+}
 
 }  // namespace k7z

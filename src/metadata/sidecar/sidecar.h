@@ -1,0 +1,67 @@
+// The ZMD sidecar: an XML file beside a clip that holds its looks, blend choice, user information and pixel mask.
+//
+// Each function loads the file anew. A reader treats a missing or malformed file as one that holds nothing. A writer
+// creates a missing file and keeps whatever it does not know in an existing one; it fails, leaving the file as it is,
+// when that does not parse.
+#pragma once
+
+#include <k7z/processing.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "image/frame_decode_options.h"
+
+namespace k7z {
+
+enum class LookReadResult {
+  Read = 0,
+  NoLooks = 1,        // the record is unchanged
+  ModuleMissing = 3,  // only the record's colour version is set
+};
+
+// Reads the primary look over the record, and clamps the record. `extendedHighlights` may be null, and changes only
+// if the look says so.
+LookReadResult readLooks(const std::string& path, ClipProcessingRecord& record, bool* extendedHighlights);
+
+enum class LookWriteResult {
+  Saved = 0,
+  Failed = 1,
+  NothingToWrite = 2,  // looks of COLOR_VERSION_2 are not stored
+};
+
+// Stores the record as the primary look. `extendedHighlightsOff` records that the user has switched them off.
+LookWriteResult writeLooks(const std::string& path, const ClipProcessingRecord& record, bool extendedHighlightsOff);
+
+// What a dual-exposure clip shows: a blend, or the exposure track of that number alone.
+enum class BlendChoice : int32_t { None = -2, Blend = -1, TrackA = 0, TrackX = 1 };
+
+// The record changes only when the answer is Blend. Its bias is not clamped.
+BlendChoice readBlendSettings(const std::string& path, ExposureBlendRecord& record);
+// The record is used only for Blend.
+[[nodiscard]] bool writeBlendSettings(const std::string& path, const ExposureBlendRecord& record, BlendChoice choice);
+
+// Named texts of the host's, such as "XMP".
+std::optional<std::string> readUserInfo(const std::string& path, std::string_view name);
+[[nodiscard]] bool writeUserInfo(const std::string& path, std::string_view name, std::string_view value);
+
+// As the file has it: either number may be 0 or negative.
+struct FrameRateOverride {
+  int32_t numerator = 0;
+  int32_t denominator = 0;
+};
+
+std::optional<FrameRateOverride> readFrameRateOverride(const std::string& path);
+
+// The pixels that the user has marked as defective. One that is switched off has kind 0.
+struct PixelMask {
+  bool enabled = false;
+  std::vector<PixelFixEntry> pixels;
+};
+
+std::optional<PixelMask> readPixelMask(const std::string& path);
+
+}  // namespace k7z
