@@ -1,6 +1,7 @@
 #include <algorithm>
 
 #include "codecs/dct/kind3_tile_decoder.h"
+#include "codecs/jpeg2000/j2k_tile_decoder.h"
 #include "codecs/jpegxs/kind5_tile_decoder.h"
 #include "codecs/tile_decoder.h"
 #include "codecs/wavelet/kind2_tile_decoder.h"
@@ -10,6 +11,8 @@ namespace {
 
 std::unique_ptr<TileDecoder> createBackEnd(CodecKind kind, int threads) {
   switch (kind) {
+    case CODEC_J2K_CODESTREAM:
+    case CODEC_J2K_TILED: return createJ2kTileDecoder(threads);
     case CODEC_JPEG_XS: return std::make_unique<Kind5TileDecoder>(threads);
     case CODEC_WAVELET: return std::make_unique<Kind2TileDecoder>(threads);
     case CODEC_DCT16: return std::make_unique<Kind3TileDecoder>();

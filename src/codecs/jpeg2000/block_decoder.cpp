@@ -46,7 +46,8 @@ constexpr auto kSignVotes = [] {
   std::array<int8_t, 256> table{};
   for (unsigned flags = 0; flags < 256; ++flags) {
     const auto sign = [&](unsigned side) { return !(flags & side) ? 0 : flags >> 4 & side ? -1 : 1; };
-    table[flags] = int8_t(3 * std::clamp(sign(kWest) + sign(kEast), -1, 1) + std::clamp(sign(kNorth) + sign(kSouth), -1, 1));
+    table[flags] =
+        int8_t(3 * std::clamp(sign(kWest) + sign(kEast), -1, 1) + std::clamp(sign(kNorth) + sign(kSouth), -1, 1));
   }
   return table;
 }();
@@ -109,7 +110,8 @@ class BlockDecoder {
   template <void (BlockDecoder::*kColumn)(size_t, size_t)>
   void scan() {
     for (size_t top = 0; top < block_.height; top += 4)
-      for (size_t x = 0; x < block_.width; ++x) (this->*kColumn)(indexOf(x, top), std::min<size_t>(4, block_.height - top));
+      for (size_t x = 0; x < block_.width; ++x)
+        (this->*kColumn)(indexOf(x, top), std::min<size_t>(4, block_.height - top));
   }
 
   bool decide(MqContext& context) { return raw_ ? rawBits_.decode() : mq_.decode(context); }
@@ -192,6 +194,8 @@ class BlockDecoder {
 
 }  // namespace
 
-void decodeBlock(const CodeBlock& block, std::span<const uint8_t> codestream) { BlockDecoder(block).decode(codestream); }
+void decodeBlock(const CodeBlock& block, std::span<const uint8_t> codestream) {
+  BlockDecoder(block).decode(codestream);
+}
 
 }  // namespace k7z::j2k

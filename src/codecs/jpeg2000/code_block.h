@@ -30,7 +30,9 @@ constexpr int planesOfPasses(int passes) { return (passes + 4) / 3; }
 constexpr int passesOfPlanes(int planes) { return 3 * planes - 2; }
 
 // With the bypass, the arithmetic coder has only the first four planes and the clean-up passes.
-constexpr bool isRawPass(uint8_t style, int pass) { return (style & kBypass) && pass >= 10 && kindOfPass(pass) != kCleanUp; }
+constexpr bool isRawPass(uint8_t style, int pass) {
+  return (style & kBypass) && pass >= 10 && kindOfPass(pass) != kCleanUp;
+}
 constexpr bool endsCodeword(uint8_t style, int pass) {
   return (style & kTerminateAll) || isRawPass(style, pass) != isRawPass(style, pass + 1);
 }

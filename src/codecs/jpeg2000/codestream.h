@@ -53,7 +53,7 @@ struct Progression {
 struct Tile {
   Rect area;
   int layers = 0;
-  bool packetsMayBeNumbered = false;  // SOP
+  bool packetsMayBeNumbered = false;    // SOP
   bool packetHeadersAreClosed = false;  // EPH
   std::vector<ComponentCoding> components;
   std::vector<Progression> progressions;        // at least one

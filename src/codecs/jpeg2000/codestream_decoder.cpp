@@ -46,7 +46,8 @@ void CodestreamDecoder::planPacketRuns() {
 
 void CodestreamDecoder::planRowRuns(int sliceCount) {
   const int64_t allRows = decodedArea().height() * selection_.components;
-  const int64_t runRows = std::max(kMinRunRows, sliceCount > 1 ? ceilDiv(allRows, kRowRunsPerSlice * sliceCount) : allRows);
+  const int64_t runRows =
+      std::max(kMinRunRows, sliceCount > 1 ? ceilDiv(allRows, kRowRunsPerSlice * sliceCount) : allRows);
   for (size_t tile = 0; tile < stream_.tiles.size(); ++tile) {
     const Rect area = stream_.tiles[tile].area.reduced(selection_.discard);
     if (area.empty()) continue;
@@ -99,8 +100,9 @@ bool CodestreamDecoder::decodeSlice(int slice, RowForm form, const std::function
     const TileComponent& component = componentsOf(run.tile)[run.component];
     const int resolution = selection_.resolutionsOf(*component.coding) - 1;
     const Rect& area = component.resolutions[size_t(resolution)].area;
-    synthesiseRows(component, resolution, run.firstRow, run.endRow, form,
-                   [&](int64_t y, const void* samples) { receive({run.tile, run.component, area, y, samples}); });
+    synthesiseRows(component, resolution, run.firstRow, run.endRow, form, [&](int64_t y, const void* samples) {
+      receive({run.tile, run.component, area, y, samples});
+    });
   };
   rowWork_.take(deliver, [] {});
   return true;

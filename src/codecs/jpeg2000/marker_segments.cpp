@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <cmath>
+#include <utility>
 
 #include "codecs/jpeg2000/code_block.h"
 #include "codecs/jpeg2000/stream_error.h"

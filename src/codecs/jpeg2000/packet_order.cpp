@@ -47,9 +47,11 @@ size_t layerLoopSpan(ProgressionOrder order, std::span<const Visit> visits) {
   return static_cast<size_t>(next - visits.begin());
 }
 
-int64_t countSelectedPrecincts(std::span<const TileComponent> components, int firstComponent, const Selection& selection) {
+int64_t countSelectedPrecincts(std::span<const TileComponent> components, int firstComponent,
+                               const Selection& selection) {
   int64_t count = 0;
-  for (const TileComponent& component : components.first(std::min(components.size(), size_t(selection.components - firstComponent))))
+  for (const TileComponent& component :
+       components.first(std::min(components.size(), size_t(selection.components - firstComponent))))
     for (const Resolution& resolution : component.resolutions.first(size_t(selection.resolutionsOf(*component.coding))))
       count += std::ssize(resolution.precincts);
   return count;
@@ -65,8 +67,8 @@ bool hasOnePartPerComponent(const Tile& tile) {
     const bool wholeComponent = run.firstComponent == c && run.componentEnd == c + 1 && run.firstResolution == 0 &&
                                 run.resolutionEnd > style.levels && run.layerEnd >= tile.layers;
     // The headers do not say where tile-parts are cut, so this is taken on trust from the camera's form alone.
-    const bool cameraForm = run.order == ProgressionOrder::kRPCL && style.blockStyle == kCameraBlockStyle &&
-                            style.transformation >= 2;
+    const bool cameraForm =
+        run.order == ProgressionOrder::kRPCL && style.blockStyle == kCameraBlockStyle && style.transformation >= 2;
     if (!wholeComponent || !cameraForm) return false;
   }
   return true;

@@ -11,7 +11,8 @@ namespace k7z::j2k {
 class PacketReader {
  public:
   // Reads from `parts`, all or some of the tile's. What the blocks then point to lives in the arena.
-  PacketReader(const Codestream& stream, const Tile& tile, std::span<const std::span<const uint8_t>> parts, Arena& arena)
+  PacketReader(const Codestream& stream, const Tile& tile, std::span<const std::span<const uint8_t>> parts,
+               Arena& arena)
       : stream_(stream), tile_(tile), laterParts_(parts), arena_(arena) {}
 
   // Reads the precinct's next layer. False if the stream was closed before it; throws if it is damaged or cut off.

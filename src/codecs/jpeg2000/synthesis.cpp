@@ -135,7 +135,8 @@ class Level {
         ringMask_(ringSize(component) - 1),
         ring_(store.take(width_, ringMask_ + 1)),
         halves_{store.take(width_ / 2 + 1), store.take(width_ / 2 + 1)} {
-    if (resolution > 0) lower_ = std::make_unique<Level>(component, resolution - 1, ceilShift(top_, 1), gainOf(kLL), store);
+    if (resolution > 0)
+      lower_ = std::make_unique<Level>(component, resolution - 1, ceilShift(top_, 1), gainOf(kLL), store);
   }
 
   // Rows are asked for in order, and each lasts until the next.
@@ -156,7 +157,9 @@ class Level {
   T* ringRow(int64_t y) const { return ring_ + (static_cast<size_t>(y) & ringMask_) * RowStore<T>::pitch(width_); }
 
   float gainOf(int orientation) const {
-    const auto along = [&](int64_t length, bool high) { return length == 1 ? 1 : high ? 1 / kernel_.scale : kernel_.scale; };
+    const auto along = [&](int64_t length, bool high) {
+      return length == 1 ? 1 : high ? 1 / kernel_.scale : kernel_.scale;
+    };
     return gain_ * along(area_.width(), orientation & 1) * along(area_.height(), orientation >> 1);
   }
 
@@ -226,7 +229,8 @@ template <class T>
 void convertRow(const T* HWY_RESTRICT in, size_t width, float unit, RowForm form, void* HWY_RESTRICT out) {
   const hn::ScalableTag<T> d;
   for (size_t x = 0; x < width; x += hn::Lanes(d)) {
-    const auto loaded = form.mirrored ? hn::Reverse(d, hn::LoadU(d, in + (width - x) - hn::Lanes(d))) : hn::Load(d, in + x);
+    const auto loaded =
+        form.mirrored ? hn::Reverse(d, hn::LoadU(d, in + (width - x) - hn::Lanes(d))) : hn::Load(d, in + x);
     hn::Vec<Floats> samples;
     if constexpr (kReversible<T>) {
       samples = hn::Mul(hn::ConvertTo(Floats(), loaded), hn::Set(Floats(), unit));

@@ -53,12 +53,14 @@ class TagTree {
 
   static size_t nodeCount(int64_t columns, int64_t rows) {
     int64_t count = 0;
-    for (int level = rootLevel(columns, rows); level >= 0; --level) count += ceilShift(columns, level) * ceilShift(rows, level);
+    for (int level = rootLevel(columns, rows); level >= 0; --level)
+      count += ceilShift(columns, level) * ceilShift(rows, level);
     return static_cast<size_t>(count);
   }
 
   TagTree() = default;
-  TagTree(int64_t columns, int64_t rows, std::span<Node> nodes) : columns_(columns), rows_(rows), nodes_(nodes.data()) {}
+  TagTree(int64_t columns, int64_t rows, std::span<Node> nodes)
+      : columns_(columns), rows_(rows), nodes_(nodes.data()) {}
 
   // The block's value, or `limit` (below 65536) if it is at least that.
   int read(HeaderBits& bits, int64_t column, int64_t row, int limit) {

@@ -74,7 +74,8 @@ PrecinctBand layOutPrecinctBand(const Band& band, const Rect& cell, Arena& arena
   const Rect grid = (band.area & cell).cells(band.blockWidthLog, band.blockHeightLog);
   const auto tree = [&] {
     if (grid.empty()) return TagTree();
-    return TagTree(grid.width(), grid.height(), arena.make<TagTree::Node>(TagTree::nodeCount(grid.width(), grid.height())));
+    return TagTree(grid.width(), grid.height(),
+                   arena.make<TagTree::Node>(TagTree::nodeCount(grid.width(), grid.height())));
   };
   return {&band, grid, tree(), tree()};
 }
@@ -82,7 +83,8 @@ PrecinctBand layOutPrecinctBand(const Band& band, const Rect& cell, Arena& arena
 Resolution layOutResolution(const Rect& tile, const ComponentCoding& coding, int number, Arena& arena) {
   const ResolutionShape shape(tile, coding.style, number);
   const Rect grid = shape.precinctGrid();
-  const Resolution resolution{shape.area, arena.make<Band>(shape.bandCount()), arena.make<Precinct>(size_t(grid.area()))};
+  const Resolution resolution{shape.area, arena.make<Band>(shape.bandCount()),
+                              arena.make<Precinct>(size_t(grid.area()))};
   for (size_t b = 0; b < shape.bandCount(); ++b) resolution.bands[b] = layOutBand(shape, b, coding, arena);
 
   auto precinct = resolution.precincts.begin();
