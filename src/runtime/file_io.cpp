@@ -62,8 +62,8 @@ class StdioBackend final : public IoInterface {
 
 std::atomic<IoInterface*> hostInterface = nullptr;
 
-FileHandle open(const std::string& path, IoMode mode, IoInterface* fallback) {
-  for (IoInterface* io : {hostInterface.load(), fallback}) {
+FileHandle open(const std::string& path, IoMode mode, IoInterface* host, IoInterface* fallback) {
+  for (IoInterface* io : {host, fallback}) {
     const uint64_t handle = io ? io->open(path.c_str(), mode) : K7Z_IO_NOT_HANDLED;
     if (handle == K7Z_IO_FAILED) break;
     if (handle != K7Z_IO_NOT_HANDLED) return {*io, handle};
@@ -101,9 +101,15 @@ bool FileHandle::close() {
   return true;
 }
 
-FileHandle openFile(const std::string& path, IoMode mode) { return open(path, mode, &StdioBackend::instance()); }
+FileHandle openFile(const std::string& path, IoMode mode) {
+  return open(path, mode, hostInterface, &StdioBackend::instance());
+}
 
-FileHandle openFileHostOnly(const std::string& path, IoMode mode) { return open(path, mode, nullptr); }
+FileHandle openFileHostOnly(const std::string& path, IoMode mode) { return open(path, mode, hostInterface, nullptr); }
+
+FileHandle openFileStandardOnly(const std::string& path, IoMode mode) {
+  return open(path, mode, nullptr, &StdioBackend::instance());
+}
 
 bool makeDirectory(const std::string& path) {
   IoInterface* host = hostInterface;

@@ -42,6 +42,8 @@ class FileHandle {
 FileHandle openFile(const std::string& path, IoMode mode);
 // Asks the host's interface alone.
 FileHandle openFileHostOnly(const std::string& path, IoMode mode);
+// Uses standard I/O, whatever the host has installed.
+FileHandle openFileStandardOnly(const std::string& path, IoMode mode);
 
 // True also when the path exists already.
 bool makeDirectory(const std::string& path);

@@ -1,0 +1,75 @@
+#include "movie/boxes/windowed_file_source.h"
+
+#include <algorithm>
+
+#include "runtime/numbers.h"
+
+namespace k7z {
+
+bool WindowedFileSource::open(const std::string& path) {
+  close();
+  if (useHostIo_) file_ = openFileHostOnly(path, IO_MODE_READ);
+  if (!file_) {
+    useHostIo_ = false;
+    file_ = openFileStandardOnly(path, IO_MODE_READ);
+  }
+  if (!file_) return report(SourceStatus::kNotOpen);
+  window_.reserve(kWindowSize);
+  fileLength_ = file_.size();
+  if (fileLength_ > 0) return true;
+  close();
+  return report(SourceStatus::kOutOfRange);
+}
+
+void WindowedFileSource::close() {
+  file_.close();
+  window_.clear();
+  fileLength_ = position_ = windowStart_ = 0;
+  readAhead_ = kWindowSize;
+  status_ = SourceStatus::kOk;
+}
+
+bool WindowedFileSource::seek(uint64_t offset) {
+  if (!file_) return report(SourceStatus::kNotOpen);
+  if (offset > fileLength_) return report(SourceStatus::kOutOfRange);
+  position_ = offset;
+  return report(SourceStatus::kOk);
+}
+
+void WindowedFileSource::skipTo(uint64_t offset) { position_ = std::clamp(offset, position_, fileLength_); }
+
+const uint8_t* WindowedFileSource::read(size_t size) {
+  if (!fillWindow(size)) return nullptr;
+  const uint8_t* bytes = window_.data() + (position_ - windowStart_);
+  position_ += size;
+  return bytes;
+}
+
+bool WindowedFileSource::readAt(std::span<uint8_t> destination, uint64_t offset) {
+  if (!file_) return report(SourceStatus::kNotOpen);
+  if (!fitsWithin(offset, destination.size(), fileLength_)) return report(SourceStatus::kOutOfRange);
+  if (!destination.empty() && !file_.readAt(destination, offset)) return report(SourceStatus::kReadFailed);
+  return report(SourceStatus::kOk);
+}
+
+void WindowedFileSource::setReadAhead(uint64_t size) { readAhead_ = std::min<uint64_t>(size, kWindowSize); }
+
+bool WindowedFileSource::fillWindow(size_t need) {
+  if (!file_) return report(SourceStatus::kNotOpen);
+  const uint64_t left = fileLength_ - position_;
+  if (need > kWindowSize || need > left) return report(SourceStatus::kReadFailed);
+  if (position_ >= windowStart_ && position_ + need <= windowStart_ + window_.size()) return true;
+
+  windowStart_ = position_;
+  window_.resize(std::min<uint64_t>(std::max(need, readAhead_), left));
+  if (readAt(window_, windowStart_)) return true;
+  window_.clear();
+  return false;
+}
+
+bool WindowedFileSource::report(SourceStatus status) {
+  status_ = status;
+  return status == SourceStatus::kOk;
+}
+
+}  // namespace k7z
