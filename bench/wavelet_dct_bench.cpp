@@ -1,10 +1,8 @@
 // The wavelet and DCT codecs on the shared scene at about 3 bits a sample, from the frame part to 16-bit planes.
-#include <algorithm>
-
 #include "bench_scene.h"
 #include "codecs/tile_decoder.h"
-#include "image/frame_sink.h"
-#include "image/output_job.h"
+#include "rawproc/sinks/bayer_plane_sink.h"
+#include "rawproc/sinks/fixed_point_sink_adapter.h"
 #include "runtime/job_engine.h"
 #include "support/clip_builder.h"
 #include "support/dct_encoder.h"
@@ -21,55 +19,28 @@ test::Bytes encodeScene(const test::FrameEncoder& encoder) {
 }
 
 const test::Bytes& waveletPart() {
-  static const test::Bytes part = encodeScene(test::waveletEncoder({.step = 66}));
+  static const test::Bytes part = encodeScene(test::waveletEncoder({.step = 70}));
   return part;
 }
 
 const test::Bytes& dctPart() {
-  static const test::Bytes part = encodeScene(test::dctEncoder({.scale = 4}));
+  static const test::Bytes part = encodeScene(test::dctEncoder({.scale = 7}));
   return part;
 }
-
-// Stores rows as the library's sinks do, converting fixed point first if it is announced.
-class StoringSink final : public FrameSink {
- public:
-  StoringSink(size_t width, size_t height) : samples_(4 * width * height) {
-    for (size_t i = 0; i < 4; ++i) destination_.planes[i] = {&samples_[i * width * height], width, height, width};
-  }
-
-  void putRows(const DecodedRows& rows) override {
-    if (fixedPointUnit_ == 0) return storeDecodedRows(destination_, rows);
-    float floats[4][kSceneWidth / 2];
-    DecodedRows converted = rows;
-    for (size_t slot = 0; slot < 4; ++slot) {
-      const auto* in = static_cast<const int32_t*>(rows.slots[slot]);
-      if (!in) continue;
-      std::transform(in, in + rows.width, floats[slot],
-                     [unit = fixedPointUnit_](int32_t v) { return float(v) * unit; });
-      converted.slots[slot] = floats[slot];
-    }
-    storeDecodedRows(destination_, converted);
-  }
-  bool finish(const FrameDecodeOptions*) override { return true; }
-  bool setFixedPointScale(int mode) override {
-    fixedPointUnit_ = 1.0f / static_cast<float>(1 << (28 - mode));
-    return true;
-  }
-
- private:
-  std::vector<uint16_t> samples_;
-  RowDestination destination_;
-  float fixedPointUnit_ = 0;
-};
 
 void decodeScene(benchmark::State& state, const test::Bytes& part) {
   const auto threads = static_cast<int>(state.range(0));
   const auto reduction = static_cast<int>(state.range(1));
+  std::vector<uint16_t> planes(kSceneWidth * kSceneHeight);
   const OutputJob request{.planeWidth = size_t{kSceneWidth / 2} >> reduction,
                           .planeHeight = size_t{kSceneHeight / 2} >> reduction,
                           .planeCount = reduction == 0 ? 4u : 3u,
-                          .sampleEncoding = SampleEncoding::kDctCurve};
-  StoringSink sink(request.planeWidth, request.planeHeight);
+                          .sampleEncoding = SampleEncoding::kDctCurve,
+                          .outputBuffer = planes.data(),
+                          .outputFormat = OUTPUT_RAW_PLANES};
+  BayerPlaneSink planeSink(request);
+  FixedPointSinkAdapter adapter(request, planeSink);
+  FrameSink& sink = codecKindOfPart(part) == CODEC_WAVELET ? static_cast<FrameSink&>(adapter) : planeSink;
   JobEngine::setThreadCount(static_cast<unsigned>(threads));
   for (auto _ : state) {
     OutputJob job = request;
