@@ -10,11 +10,13 @@
 
 #include "container/media_file.h"
 #include "container/movie_media_file.h"
-#include "container/segment_name.h"
 #include "metadata/timecode.h"
+#include "runtime/byte_buffer.h"
 
 namespace k7z {
 
+class FrameVisitor;
+class SegmentName;
 struct VideoFrame;
 
 // The audio sample, at 48 kHz, with which frame n (from 0) starts.
@@ -99,6 +101,7 @@ class ClipFileSet {
  private:
   struct ClipSegment {
     std::unique_ptr<MediaFile> mediaFile;
+    std::string path;
     ClipFileInfo info;
   };
 
@@ -118,26 +121,20 @@ class ClipFileSet {
     uint64_t n = 0;
   };
 
-  // Uninitialised, so pages that no read reaches cost nothing.
-  struct Buffer {
-    std::unique_ptr<uint8_t[]> bytes;
-    size_t size = 0;
-    std::span<uint8_t> span() const { return {bytes.get(), size}; }
-  };
-
   // clip_file_set_open.cpp
   OpenResult openK7ZSegments(const std::string& path, ClipInfo& info, MetadataStore& store);
-  void openNeighbours();
+  void openNeighbours(const SegmentName& name);
+  std::optional<ClipSegment> openNeighbour(const std::optional<std::string>& path, const PixelMap& knownMap) const;
   void addSegmentTotals(const ClipFileInfo& file);
-  void allocateBuffers();
+  bool adoptSegments(ClipInfo& info);
   bool describeK7ZClip(ClipInfo& info, MetadataStore& store);
   bool decodeFirstFrame(ClipInfo& info, MetadataStore& store);
   uint64_t countDroppedFrames() const;
-  void parseTimecodes(const std::string& edge, const std::string& absolute, uint64_t rate, bool strict);
+  void startTimecodes(const std::string& edge, const std::string& absolute, uint64_t rate, bool strict);
   void setStartTimecodeKeys(MetadataStore& store) const;
   void trimSurplusAudio(ClipInfo& info);
   bool readAudioHeader(ClipInfo& info, MetadataStore& store);
-  bool mergeTrackItemSizes(ClipInfo& info) const;
+  bool describeTracks(ClipInfo& info, MetadataStore& store) const;
   void deriveShutterMetadata(ClipInfo& info, MetadataStore& store);
 
   // clip_file_set_movie.cpp
@@ -147,24 +144,24 @@ class ClipFileSet {
   // clip_file_set.cpp
   template <typename CountOf>
   Located locate(uint64_t n, CountOf countOf) const;
-  Located locateFrame(uint64_t n) const;
+  Located locateK7ZFrame(uint64_t n) const;
   Located locateAudioBlock(uint64_t n) const;
   Located locateTrackItem(size_t track, uint64_t n) const;
+  bool hasFrame(uint64_t n) const { return n >= 1 && n <= totals_.videoFrames; }
   std::optional<VideoFrame> loadFrame(VideoStream stream, uint64_t n);
-  bool decodeFrameItems(VideoStream stream, uint64_t n, ClipInfo& info, MetadataStore* store,
-                        MetadataStore* externalSettings);
+  bool decodeFrameItems(uint64_t n, const FrameVisitor& visitor);
 
   std::vector<ClipSegment> segments_;  // by rising number
   MovieMediaFile* movie_ = nullptr;    // the only segment, if that is a movie
-  SegmentName segmentName_;
   int32_t firstSegmentNumber_ = 0;
   int32_t lastSegmentNumber_ = 0;
   Totals totals_;
-  int64_t frameHeaderReadSize_ = -1;
+  int64_t frameHeaderReadSize_ = -1;  // where the read of a movie frame starts
   Timecode edgeTimecode_;
   Timecode absoluteTimecode_;
-  Buffer readBuffer_;
-  Buffer scratchBuffer_;
+  // Uninitialised, so the pages that no read reaches cost nothing.
+  ByteBuffer readBuffer_;
+  ByteBuffer scratchBuffer_;
 };
 
 }  // namespace k7z

@@ -7,7 +7,7 @@
 #pragma once
 
 #include <cstdint>
-#include <span>
+#include <optional>
 
 #include "container/frame/video_frame.h"
 
@@ -51,8 +51,7 @@ class FrameVisitor {
  private:
   void adoptFrameIdentity(const VideoFrame& frame) const;
   void adoptFrameSize(const VideoFrame& frame) const;
-  bool visitFrameParams(std::span<const uint8_t> block, const VideoFrame& frame) const;
-  bool visitFrameParams(const VideoFrame& frame, uint16_t blackLevel) const;
+  bool visitFrameParams(const VideoFrame& frame, std::optional<uint16_t> blackLevel) const;
   bool decodeBoxFrame(VideoFrame& frame, PayloadMode mode) const;
   bool decodeVersion4Frame(VideoFrame& frame, PayloadMode mode) const;
   PayloadResult decodeCompactFrame(VideoFrame& frame, PayloadMode mode) const;

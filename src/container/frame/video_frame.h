@@ -12,7 +12,6 @@ namespace k7z {
 // What follows a frame's parameter block. Usually all of it is in memory. A frame that is being read from a file has
 // only its beginning there, and the compressed picture goes from the file straight to its place in the codec input.
 struct FrameData {
-  bool contains(uint64_t offset, uint64_t length) const { return offset <= size && length <= size - offset; }
   // False if the range does not lie within the frame or cannot be read.
   bool copyTo(size_t offset, std::span<uint8_t> out) const;
 
@@ -25,6 +24,9 @@ struct FrameData {
 struct VideoFrame {
   // `payload` is the atom without its 8-byte head. Nothing if it is cut short, or of a version that cannot be decoded.
   static std::optional<VideoFrame> fromBuffer(std::span<const uint8_t> payload);
+  // How much of a payload that begins with `start` must be in memory; the rest may be left to `FrameData::fetch`.
+  // The answer may exceed the payload's size.
+  static size_t headSize(std::span<const uint8_t> start);
 
   uint16_t version() const { return static_cast<uint16_t>(versionMajor << 8 | versionMinor); }
   // A `codestreamBuffer` of this size holds the codec input of any sound frame at output level 0.
