@@ -1,4 +1,4 @@
-// What becomes of an audio block's header and of the data of track items.
+// What becomes of a clip header, of an audio block's header and of the data of track items.
 #pragma once
 
 #include <cstdint>
@@ -9,9 +9,17 @@
 namespace k7z {
 
 struct AudioHeaderAtom;
+struct ClipHeaderAtom;
 struct ClipInfo;
 struct ClipMarker;
 class MetadataStore;
+
+struct HeaderInfoVisitor {
+  // Describes a clip by its header alone, for one that arrives as a stream of atoms and is never opened as a file.
+  void visitClipHeader(const ClipHeaderAtom& header) const;
+
+  ClipInfo& info;
+};
 
 struct AudioFormatVisitor {
   // Sets the audio keys and the channel flags.

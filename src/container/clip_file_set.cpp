@@ -10,8 +10,6 @@
 namespace k7z {
 namespace {
 
-constexpr size_t kPageSize = 4096;
-
 std::optional<FileRange> videoLocation(const MediaFile& file, VideoStream stream, uint64_t n) {
   return stream == VideoStream::A ? file.videoFrameLocation(n) : file.videoFrameLocationB(n);
 }

@@ -1,8 +1,10 @@
 // Opening a movie file as a clip of one segment.
+#include <k7z/processing.h>
+
 #include <cmath>
 #include <exception>
 
-#include "color/camera/camera_model.h"
+#include "color/camera/camera_calibration.h"
 #include "container/clip_file_set.h"
 #include "container/clip_keys.h"
 #include "metadata/metadata_store.h"
@@ -14,9 +16,9 @@ namespace {
 void setK7ZMovieDefaults(ClipInfo& info, MetadataStore& store) {
   ClipRecordingInfo& recording = info.recording;
   info.sensor.defaultDeb = 1;
-  if (recording.colorSpace == -1) recording.colorSpace = 15;
-  if (recording.gamma == -1) recording.gamma = 18;
-  if (!store.has("output_transform") && recording.colorSpace == 15 && recording.gamma == 18)
+  if (recording.colorSpace == -1) recording.colorSpace = COLOR_SPACE_ZAV_WIDE_GAMUT;
+  if (recording.gamma == -1) recording.gamma = GAMMA_QLOG10;
+  if (!store.has("output_transform") && recording.colorSpace == COLOR_SPACE_ZAV_WIDE_GAMUT && recording.gamma == GAMMA_QLOG10)
     store.setInt("output_transform", 1);
   if (!store.has("zavcode")) store.setString("zavcode", "K7Z PE");
   if (store.has("lens_focus_distance")) store.setInt("lens_distance_units", 0);
@@ -24,15 +26,19 @@ void setK7ZMovieDefaults(ClipInfo& info, MetadataStore& store) {
 
 void setQrixMovieDefaults(ClipInfo& info, MetadataStore& store) {
   info.sensor.defaultDeb = 0;
-  info.recording.colorSpace = 1;
-  info.recording.gamma = 15;
+  info.recording.colorSpace = COLOR_SPACE_REC709;
+  info.recording.gamma = GAMMA_BT1886;
   store.setString("zavcode", "Qrix");
 }
 
 // These cameras record no white balance or ISO to decode with, only the profile from which both follow.
 void setNativeLook(ClipInfo& info, MetadataStore& store) {
   CameraLookSettings& look = info.look;
-  NATIVE
+  const NativeWhiteBalanceAndIso native = cameraNativeWhiteBalanceAndIso(info.colorProfile);
+  look.kelvin = native.white.kelvin;
+  look.tint = native.white.tint;
+  look.iso = static_cast<uint16_t>(native.sensitivity.iso);
+  look.exposureAdjust = native.sensitivity.stops;
   store.setFloat("exposure_adjust", look.exposureAdjust);
   store.setInt("iso", look.iso);
   store.setFloat("white_balance_kelvin", look.kelvin);

@@ -19,7 +19,7 @@ uint16_t refineModelCode(const ClipInfo& info) {
   const uint32_t width = info.recording.width;
   if (code == 0 && info.headerVersion < kVersion6) code = width == 3072 ? 2 : width == 5120 || width == 6144 ? 4 : 0;
   if (code >= 8 && code <= 10 && info.sensor.sensorCode == 8) return 11;
-  if (isMonochromeSensorCode(info.sensor.sensorCode)) return code == 5 ? 6 : code == 4 ? 7 : code;
+  if (info.sensor.isMonochrome()) return code == 5 ? 6 : code == 4 ? 7 : code;
   return code;
 }
 
