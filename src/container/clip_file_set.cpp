@@ -138,7 +138,8 @@ size_t ClipFileSet::readCodestream(VideoStream stream, uint64_t n, std::span<uin
     length = movie_->readFramePrefixed(n, out, frameInfo, frameStore);
   } else if (std::optional<VideoFrame> frame = loadFrame(stream, n)) {
     frame->codestreamBuffer = out;
-    if (FrameVisitor(&frameInfo, &frameStore, nullptr, outputLevel).visitVideoFrame(*frame)) length = frame->codestreamLength;
+    if (FrameVisitor(&frameInfo, &frameStore, nullptr, outputLevel).visitVideoFrame(*frame))
+      length = frame->codestreamLength;
   }
   if (store) store->pruneToFrameKeys();
   return length;
@@ -158,8 +159,9 @@ bool ClipFileSet::decodeFrameItems(uint64_t n, const FrameVisitor& visitor) {
 bool ClipFileSet::readFrameMetadata(uint64_t n, MetadataStore& store, MetadataStore* externalSettings) {
   if (!hasFrame(n)) return false;
   ClipInfo frameInfo;
-  const bool success = movie_ ? movie_->readFrameMetadata(n, static_cast<uint64_t>(frameHeaderReadSize_), frameInfo, store)
-                              : decodeFrameItems(n, FrameVisitor(&frameInfo, &store, externalSettings));
+  const bool success = movie_
+                           ? movie_->readFrameMetadata(n, static_cast<uint64_t>(frameHeaderReadSize_), frameInfo, store)
+                           : decodeFrameItems(n, FrameVisitor(&frameInfo, &store, externalSettings));
   // A K7Z frame carries its own timecodes.
   if (success && movie_) {
     store.setString("frame_absolute_timecode", absoluteTimecode_.format(n - 1));
@@ -169,7 +171,9 @@ bool ClipFileSet::readFrameMetadata(uint64_t n, MetadataStore& store, MetadataSt
   return success;
 }
 
-bool ClipFileSet::readFrameInfo(uint64_t n, ClipInfo& frameInfo) { return decodeFrameItems(n, FrameVisitor(&frameInfo, nullptr)); }
+bool ClipFileSet::readFrameInfo(uint64_t n, ClipInfo& frameInfo) {
+  return decodeFrameItems(n, FrameVisitor(&frameInfo, nullptr));
+}
 
 size_t ClipFileSet::readRawFrame(VideoStream stream, uint64_t n, std::span<uint8_t> out) {
   const Located at = locateK7ZFrame(n);

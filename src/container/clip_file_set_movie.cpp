@@ -18,7 +18,8 @@ void setK7ZMovieDefaults(ClipInfo& info, MetadataStore& store) {
   info.sensor.defaultDeb = 1;
   if (recording.colorSpace == -1) recording.colorSpace = COLOR_SPACE_ZAV_WIDE_GAMUT;
   if (recording.gamma == -1) recording.gamma = GAMMA_QLOG10;
-  if (!store.has("output_transform") && recording.colorSpace == COLOR_SPACE_ZAV_WIDE_GAMUT && recording.gamma == GAMMA_QLOG10)
+  if (!store.has("output_transform") && recording.colorSpace == COLOR_SPACE_ZAV_WIDE_GAMUT &&
+      recording.gamma == GAMMA_QLOG10)
     store.setInt("output_transform", 1);
   if (!store.has("zavcode")) store.setString("zavcode", "K7Z PE");
   if (store.has("lens_focus_distance")) store.setInt("lens_distance_units", 0);
@@ -70,8 +71,10 @@ OpenResult ClipFileSet::adoptMovieFile(ClipInfo& info, MetadataStore& store) {
   if (store.has("record_framerate")) info.recording.recordFrameRate = store.getFloat("record_framerate");
 
   movie_->applyHeader(info, store);
-  if (kind() == CLIP_KIND_K7Z_MOVIE) setK7ZMovieDefaults(info, store);
-  else setQrixMovieDefaults(info, store);
+  if (kind() == CLIP_KIND_K7Z_MOVIE)
+    setK7ZMovieDefaults(info, store);
+  else
+    setQrixMovieDefaults(info, store);
   if (store.has("exposure_time")) info.sensor.exposureTime = store.getFloat("exposure_time");
   if (!store.has("sensor_name")) store.setString("sensor_name", "PEVRA");
   setSizeAndRateKeys(file, info.recording.frameRate, store);

@@ -57,7 +57,8 @@ void adoptK7ZHeader(const ClipFileInfo& file, ClipInfo& info, MetadataStore& sto
 
 void setExposureAndFirmwareKeys(const ClipInfo& info, MetadataStore& store) {
   store.setInt("hdr_mode", static_cast<uint32_t>(info.look.exposureMode));
-  if (info.look.exposureStops != 0 && info.look.exposureMode != 3) store.setFloat("hdr_stops_over", info.look.exposureStops);
+  if (info.look.exposureStops != 0 && info.look.exposureMode != 3)
+    store.setFloat("hdr_stops_over", info.look.exposureStops);
   if (!store.has("saturation")) store.setFloat("saturation", 1);
   if (info.headerVersion < kVersion6 && !store.has("camera_firmware_version"))
     if (const char* text = firmwareVersionText(info.firmwareBuild)) store.setString("camera_firmware_version", text);
@@ -136,7 +137,8 @@ std::optional<ClipFileSet::ClipSegment> ClipFileSet::openNeighbour(const std::op
   auto file = std::make_unique<K7ZFile>();
   ClipFileInfo fileInfo;
   fileInfo.pixelMap = knownMap;
-  if (!path || file->open(*path, fileInfo) != OPEN_OK || recordingTraits(fileInfo) != recordingTraits(segments_.front().info))
+  if (!path || file->open(*path, fileInfo) != OPEN_OK ||
+      recordingTraits(fileInfo) != recordingTraits(segments_.front().info))
     return std::nullopt;
   return ClipSegment{std::move(file), *path, std::move(fileInfo)};
 }

@@ -100,16 +100,20 @@ inline constexpr size_t kVersion205IndexEntries = 2048;
 
 constexpr uint32_t numberedType(const AtomTemplate& family, uint8_t number) { return (family.type & ~0xFFu) | number; }
 
-inline bool isVideoAtom(const AtomCursor& cursor) {
-  return cursor.isAtomAtLeast(atoms::kLegacyVideo) || cursor.isAtomFamily(atoms::kVideo);
-}
-
-inline bool isAudioAtom(const AtomCursor& cursor) {
-  return cursor.isAtomAtLeast(atoms::kLegacyAudio) || cursor.isAtomFamily(atoms::kAudio);
-}
-
 inline bool isPixelMapAtom(const AtomCursor& cursor) {
   return cursor.isAtomAtLeast(atoms::kPixelMap) || cursor.isAtomAtLeast(atoms::kOtherPixelMap);
+}
+
+// A pixel map, ZVIM, begins like a frame's family.
+inline bool isVideoAtom(const AtomCursor& cursor) {
+  return cursor.isAtomAtLeast(atoms::kLegacyVideo) || (cursor.isAtomFamily(atoms::kVideo) && !isPixelMapAtom(cursor));
+}
+
+// The old audio indexes, ZVAO and ZVAS, begin like an audio block's family.
+inline bool isAudioAtom(const AtomCursor& cursor) {
+  const bool index =
+      cursor.currentType() == atoms::kAudioOffsets.type || cursor.currentType() == atoms::kAudioSizes.type;
+  return cursor.isAtomAtLeast(atoms::kLegacyAudio) || (cursor.isAtomFamily(atoms::kAudio) && !index);
 }
 
 }  // namespace k7z

@@ -19,7 +19,8 @@ class CodecInputBuilder {
 
   std::optional<size_t> build() {
     if (frame_.width > UINT16_MAX || frame_.height > UINT16_MAX) return std::nullopt;
-    if (!std::ranges::all_of(header_.tiles(), [&](const TileRecord& tile) { return isSound(tile); })) return std::nullopt;
+    if (!std::ranges::all_of(header_.tiles(), [&](const TileRecord& tile) { return isSound(tile); }))
+      return std::nullopt;
 
     const bool jpeg2000 = header_.codecKind == CODEC_J2K_TILED;
     out_.u8(header_.tileCount);
@@ -89,7 +90,8 @@ class CodecInputBuilder {
       const size_t length = component.length - leftOut;
       writeSot(out_, 0, c, length);
       out_.u16(kSod);
-      if (!frame_.data.copyTo(component.offset + kTilePartHeaderSize, out_.take(length - kTilePartHeaderSize))) return false;
+      if (!frame_.data.copyTo(component.offset + kTilePartHeaderSize, out_.take(length - kTilePartHeaderSize)))
+        return false;
     }
     return true;
   }
@@ -101,7 +103,8 @@ class CodecInputBuilder {
     }
     for (const ComponentRecord& component : tile.components()) {
       const bool indexed = header_.codecKind == CODEC_DCT16 && forGpu();
-      if (!(indexed ? writeIndexedDctStream(component) : frame_.data.copyTo(component.offset, out_.take(component.length))))
+      if (!(indexed ? writeIndexedDctStream(component)
+                    : frame_.data.copyTo(component.offset, out_.take(component.length))))
         return false;
     }
     return true;
@@ -140,7 +143,8 @@ class CodecInputBuilder {
     const uint32_t halvings = std::clamp(outputLevel_, 11u, 11u + 16) - 11;
     const int32_t width = half(frame_.width);
     const int32_t height = half(frame_.height);
-    if (!computeResolutionDiscard(entry, maxLevels, firstLeftMargin, width, height, width >> halvings, height >> halvings))
+    if (!computeResolutionDiscard(entry, maxLevels, firstLeftMargin, width, height, width >> halvings,
+                                  height >> halvings))
       return false;
     entries.u8(entry.top).u8(entry.bottom).u8(entry.left).u8(entry.right);
     return true;

@@ -96,7 +96,8 @@ bool readTileRecord(ByteBuffer& in, const VideoFrame& frame, const CompactHeader
 bool tilesFitTogether(const CompactHeader& header) {
   const std::span<const TileRecord> tiles = header.tiles();
   // Mirroring exchanges the two tiles.
-  if ((header.flipFlags.value_or(0) & kHorizontalFlip) && (tiles.size() > 2 || tiles.front().width != tiles.back().width))
+  if ((header.flipFlags.value_or(0) & kHorizontalFlip) &&
+      (tiles.size() > 2 || tiles.front().width != tiles.back().width))
     return false;
   for (size_t i = 0; i < tiles.size(); ++i)
     for (size_t j = 0; j < i; ++j)

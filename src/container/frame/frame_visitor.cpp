@@ -35,7 +35,8 @@ bool adoptCodestream(VideoFrame& frame, ByteSpan codestream, PayloadMode mode) {
   in.skip(4);
   frame.width = 2 * in.readUInt32();
   frame.height = 2 * in.readUInt32();
-  if (mode == PayloadMode::CodecInput) frame.codestreamLength = FieldWriter(frame.codestreamBuffer).bytes(codestream).position();
+  if (mode == PayloadMode::CodecInput)
+    frame.codestreamLength = FieldWriter(frame.codestreamBuffer).bytes(codestream).position();
   return true;
 }
 
@@ -80,7 +81,8 @@ bool FrameVisitor::visitFrameParams(const VideoFrame& frame, std::optional<uint1
 bool FrameVisitor::decodeBoxFrame(VideoFrame& frame, PayloadMode mode) const {
   for (Jp2BoxCursor boxes{AtomSource(frame.data.loaded)}; boxes.next();) {
     const ByteSpan payload = frame.data.loaded.subspan(boxes.payloadPosition(), boxes.payloadSize());
-    if (boxes.isAtomAtLeast(kUuidBox) && std::ranges::equal(payload.first(sizeof kFrameParameterUuid), kFrameParameterUuid)) {
+    if (boxes.isAtomAtLeast(kUuidBox) &&
+        std::ranges::equal(payload.first(sizeof kFrameParameterUuid), kFrameParameterUuid)) {
       frame.paramBlock = payload.subspan(sizeof kFrameParameterUuid);
       if (!visitFrameParams(frame, std::nullopt)) return false;
       if (mode == PayloadMode::Metadata) return true;

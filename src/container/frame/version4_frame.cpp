@@ -50,10 +50,11 @@ std::optional<Version4Header> Version4Header::parse(const VideoFrame& frame) {
   for (size_t i = 1; i < kSize; ++i, key = std::rotl(key, 1)) header.bytes_[i] = stored[i] ^ stored[i - 1] ^ key;
 
   const uint8_t flags = header.bytes_[kFlagsAt];
-  const bool valid = !(flags & 0x80) && ((flags & 1) || flags == 0x52) &&
-                     (header.progressionField() == kWithPoc || header.progressionField() == kWithoutPoc) &&
-                     (header.kernelField() == kStandardKernel || header.kernelField() == kArbitraryKernel) &&
-                     (!header.large_ || header.tilingField() == kTilesStacked || header.tilingField() == kTilesSideBySide);
+  const bool valid =
+      !(flags & 0x80) && ((flags & 1) || flags == 0x52) &&
+      (header.progressionField() == kWithPoc || header.progressionField() == kWithoutPoc) &&
+      (header.kernelField() == kStandardKernel || header.kernelField() == kArbitraryKernel) &&
+      (!header.large_ || header.tilingField() == kTilesStacked || header.tilingField() == kTilesSideBySide);
   return valid ? std::optional(header) : std::nullopt;
 }
 
@@ -85,8 +86,10 @@ void Version4Header::writeMainHeader(FieldWriter& out, const VideoFrame& frame, 
   out.u8(outputLevel == 0 ? 0x40 : 0).u8(cameraKernel ? kCameraKernel : 0);
 
   for (size_t c = 0; c < kComponentCount; ++c) {
-    if (c == 0) out.u16(kQcd).u16(2 + kQuantisationSize);
-    else out.u16(kQcc).u16(3 + kQuantisationSize).u8(c);
+    if (c == 0)
+      out.u16(kQcd).u16(2 + kQuantisationSize);
+    else
+      out.u16(kQcc).u16(3 + kQuantisationSize).u8(c);
     out.bytes(std::span(bytes_).subspan(kQuantisationAt[c], kQuantisationSize));
   }
   if (progressionField() == kWithPoc) writePoc(out, kComponentCount, layers, levels, kProgressionLrcp);

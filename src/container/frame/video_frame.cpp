@@ -16,7 +16,9 @@ bool hasCommonPrefix(ByteSpan payload) {
 }
 
 // A block that is longer than the frame counts as none.
-ByteSpan readParamBlock(ByteBuffer& in, size_t length) { return length <= in.remaining() ? in.readSpan(length) : ByteSpan(); }
+ByteSpan readParamBlock(ByteBuffer& in, size_t length) {
+  return length <= in.remaining() ? in.readSpan(length) : ByteSpan();
+}
 
 bool parseLegacyFrame(ByteBuffer& in, VideoFrame& frame) {
   in.skip(4);

@@ -58,8 +58,10 @@ std::optional<SegmentIndexes> HeaderReader::findIndexes() {
         version < kVersion5 ? readLegacyIndexes(*trailer) : readStreamIndexes(*trailer);
     // An index without frames, under a trailer that promises some, is as good as none.
     if (indexes && indexes->videoA.count() != 0) {
-      if (trailer->videoIndexPositions[1] == 0) indexes->videoA.truncate(trailer->frameCount);
-      else if (indexes->videoB.count() == 0 && contents_.exposureMode >= 2) contents_.exposureMode = 0;
+      if (trailer->videoIndexPositions[1] == 0)
+        indexes->videoA.truncate(trailer->frameCount);
+      else if (indexes->videoB.count() == 0 && contents_.exposureMode >= 2)
+        contents_.exposureMode = 0;
       indexes->audio.truncate(trailer->audioBlockCount);
       return indexes;
     }
@@ -78,8 +80,8 @@ std::optional<SegmentIndexes> HeaderReader::readLegacyIndexes(const TrailerAtom&
   }
 
   auto video = readLegacyTables(videoPosition, atoms::kVideoOffsets, trailer.videoSizesPosition, atoms::kVideoSizes);
-  auto audio =
-      readLegacyTables(trailer.audioIndexPosition, atoms::kAudioOffsets, trailer.audioSizesPosition, atoms::kAudioSizes);
+  auto audio = readLegacyTables(trailer.audioIndexPosition, atoms::kAudioOffsets, trailer.audioSizesPosition,
+                                atoms::kAudioSizes);
   if (!video || !audio) return std::nullopt;
   indexes.videoA = std::move(*video);
   indexes.audio = std::move(*audio);

@@ -24,7 +24,8 @@ class IndexStore {
   static std::optional<IndexStore> parseStreamIndex(ByteSpan payload, uint16_t version);
 
   uint64_t count() const { return entries_.size(); }
-  // Both are 0 beyond the count. A size is the whole atom's; it is 0 for an absent one and has bit 31 for a dropped one.
+  // Both are 0 beyond the count. A size is the whole atom's; it is 0 for an absent one and has bit 31 for a dropped
+  // one.
   uint64_t offset(uint64_t n) const { return n < count() ? entries_[n].offset : 0; }
   uint32_t size(uint64_t n) const { return n < count() ? entries_[n].size : 0; }
   // What follows the first `skipped` bytes of the atom. Nothing if it is absent, dropped or no longer than that.

@@ -137,7 +137,8 @@ void K7ZFile::measureAudio(uint16_t version, uint32_t channels) {
 uint64_t K7ZFile::readLegacyBlockHeader(uint64_t n) {
   constexpr size_t kWordCountOffset = 8;
   std::array<uint8_t, 12> fields;
-  if (readPart(indexes_.audio.contentOf(entryOf(n), kAtomHeadSize), kWordCountOffset, fields) != fields.size()) return 0;
+  if (readPart(indexes_.audio.contentOf(entryOf(n), kAtomHeadSize), kWordCountOffset, fields) != fields.size())
+    return 0;
   const uint64_t wordCount = readBigEndian32(fields.data());
   const uint8_t sampleSize = fields[9];
   const uint8_t versionMajor = fields[10];
@@ -148,8 +149,10 @@ uint64_t K7ZFile::readLegacyBlockHeader(uint64_t n) {
 // Some firmware stated half the channels that it recorded, which shows as about twice the sound that the frames need.
 void K7ZFile::correctChannelCount(ClipFileInfo& info) {
   if (info.versionMajor != 5 || audio_.sampleCount == 0 || !needsAudioChannelCheck(info.firmwareBuild)) return;
-  const double samplesPerFrame = kAudioSampleRate / (static_cast<double>(info.frameRateNumerator) / info.frameRateDenominator);
-  if (audio_.sampleCount < truncateTo<uint64_t>(std::ceil(samplesPerFrame * static_cast<double>(info.videoFrameCount) * 1.9)))
+  const double samplesPerFrame =
+      kAudioSampleRate / (static_cast<double>(info.frameRateNumerator) / info.frameRateDenominator);
+  if (audio_.sampleCount <
+      truncateTo<uint64_t>(std::ceil(samplesPerFrame * static_cast<double>(info.videoFrameCount) * 1.9)))
     return;
   info.audioChannelCount *= 2;
   audio_.bytesPerSample *= 2;
