@@ -108,16 +108,23 @@ class CodeReader {
 }  // namespace
 
 DctEntropyDecoder::DctEntropyDecoder(const DctStream& stream) : stream_(stream) {
-  for (size_t prefix = 0; prefix < shortPairs_.size(); ++prefix) {
+  constexpr unsigned kRestBits = 64 - kShortPairBits;
+  const auto shortPairOf = [&](uint64_t bits) {
     std::array<uint8_t, 16> bytes{};
-    writeBigEndian16(bytes.data(), static_cast<uint16_t>(prefix << (16 - kShortPairBits)));
+    writeBigEndian64(bytes.data(), bits);
     CodeReader reader(stream.header.codes, MsbBitReader(bytes), kShortPairBits);
     const AcPair pair = reader.decodeAcPair();
     const size_t length = reader.bits().position();
+    if (length > kShortPairBits) return ShortPair{};
     // So few bits cannot code a value or a run above 255.
-    if (length <= kShortPairBits)
-      shortPairs_[prefix] = {static_cast<uint8_t>(length), static_cast<uint8_t>(pair.run),
-                             static_cast<int16_t>(pair.value)};
+    return ShortPair{static_cast<uint8_t>(length), static_cast<uint8_t>(pair.run), static_cast<int16_t>(pair.value)};
+  };
+
+  // Where a code table has gaps, the bits after a code can decide which it is. So a pair is known only if it is the
+  // same whether zeros or ones follow.
+  for (uint64_t prefix = 0; prefix < shortPairs_.size(); ++prefix) {
+    const ShortPair pair = shortPairOf(prefix << kRestBits);
+    if (pair.length != 0 && pair == shortPairOf(((prefix + 1) << kRestBits) - 1)) shortPairs_[prefix] = pair;
   }
 }
 

@@ -25,6 +25,8 @@ class DctEntropyDecoder {
     uint8_t length = 0;  // 0 if the pair has more bits than the lookup
     uint8_t run = 0;
     int16_t value = 0;
+
+    bool operator==(const ShortPair&) const = default;
   };
 
   const DctStream& stream_;

@@ -184,6 +184,18 @@ TEST(DctCodec, EscapesSaturateAndZeroCountsEndWithTheSegment) {
   }
 }
 
+TEST(DctCodec, AGapInACodeTableBelongsToTheCodeBeforeIt) {
+  // Run symbol 4 moves from 0100 to 010001, which leaves 010000 to symbol 3. Each pair has the value 6.
+  Bytes data = handWrittenStream(std::string(kFlat) + "01101 01 0 010001 1  01101 01 0 0100  00000 0");
+  data[598] = 0x60;
+  data[599] = 0b010001;
+  const auto stream = dct::parseDctStream(data);
+  ASSERT_TRUE(stream);
+  dct::SegmentValues values;
+  dct::DctEntropyDecoder(*stream).decodeDctPlane(stream->blocks[0].segments[0], 256, values);
+  EXPECT_THAT(std::vector(&values[8], &values[21]), ElementsAre(0, 0, 0, 0, 0, 6, 0, 0, 0, 0, 6, 1, 0));
+}
+
 TEST(DctCodec, MatchesThePlainModelAtEveryReductionHostLevelAndTarget) {
   for (const QuantisedDct& quantised : {noise(200, 20, 1), noise(257, 99, 2), noise(144, 48, 2)}) {
     const CodedPicture picture = linearPicture(quantised);
