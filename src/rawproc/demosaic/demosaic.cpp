@@ -70,8 +70,7 @@ class TileDemosaic {
     const int first = std::max(firstQuad_ - kWindowReach, -kBorder);
     const int end = std::min(firstQuad_ + quads_ + kWindowReach, planeWidth_ + kBorder);
     for (int parity = 0; parity < 2; ++parity) {
-      const auto color = parity == (y & 1) ? BlackAndGain::kGreen : y & 1 ? BlackAndGain::kBlue : BlackAndGain::kRed;
-      applyBlackAndGain(levels_, color, planes_.ofSite(parity, y).row(y >> 1) + first, end - first,
+      applyBlackAndGain(levels_, colorOfSite(parity, y), planes_.ofSite(parity, y).row(y >> 1) + first, end - first,
                         rows_.mosaic[y].byParity[parity].at(first - firstQuad_));
     }
   }

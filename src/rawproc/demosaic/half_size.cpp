@@ -29,15 +29,15 @@ void reconstructHalfSizeSimple(const BayerPlanes& planes, const BlackAndGain& le
   const size_t count = tile.width();
   const auto loadColors = [&](ptrdiff_t y) {
     std::swap(upper, lower);
-    applyBlackAndGain(levels, BlackAndGain::kRed, planes.r.row(y + 1) + tile.left - 1, count + 1, (*lower)[0]);
-    applyBlackAndGain(levels, BlackAndGain::kBlue, planes.b.row(y) + tile.left, count + 1, (*lower)[2]);
+    applyBlackAndGain(levels, kRed, planes.r.row(y + 1) + tile.left - 1, count + 1, (*lower)[0]);
+    applyBlackAndGain(levels, kBlue, planes.b.row(y) + tile.left, count + 1, (*lower)[2]);
   };
 
   loadColors(static_cast<ptrdiff_t>(tile.top) - 1);
   for (size_t y = tile.top; y < tile.bottom; ++y) {
     loadColors(static_cast<ptrdiff_t>(y));
-    applyBlackAndGain(levels, BlackAndGain::kGreen, planes.g1.row(y) + tile.left, count, first[1]);
-    applyBlackAndGain(levels, BlackAndGain::kGreen, planes.g2.row(y) + tile.left, count, second[1]);
+    applyBlackAndGain(levels, kGreen, planes.g1.row(y) + tile.left, count, first[1]);
+    applyBlackAndGain(levels, kGreen, planes.g2.row(y) + tile.left, count, second[1]);
     for (size_t x = 0; x < count; x += kLanes) {
       storeSamples(centred((*upper)[0] + x + 1, (*upper)[0] + x, (*lower)[0] + x), out[0] + x);
       storeSamples(toInts((loadFloats(first[1] + x) + loadFloats(second[1] + x)) * splat(0.5f)), out[1] + x);

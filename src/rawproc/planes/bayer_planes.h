@@ -8,6 +8,13 @@
 
 namespace k7z {
 
+// Also the order of an image's channels.
+enum SiteColor : size_t { kRed, kGreen, kBlue };
+
+constexpr SiteColor colorOfSite(ptrdiff_t column, ptrdiff_t row) {
+  return ((column ^ row) & 1) == 0 ? kGreen : row & 1 ? kBlue : kRed;
+}
+
 struct BayerPlanes {
   // The first four planes of the store, without their borders.
   static BayerPlanes of(const PlaneStore& store) { return {store[0], store[1], store[2], store[3]}; }

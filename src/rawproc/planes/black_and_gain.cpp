@@ -11,8 +11,7 @@ HWY_BEFORE_NAMESPACE();
 namespace k7z::HWY_NAMESPACE {
 namespace {
 
-void applyBlackAndGain(const BlackAndGain& levels, BlackAndGain::Color color, const uint16_t* samples, size_t count,
-                       float* out) {
+void applyBlackAndGain(const BlackAndGain& levels, SiteColor color, const uint16_t* samples, size_t count, float* out) {
   const Linearizer linearize(levels.encoding);
   const Floats black = splat(levels.black), gain = splat(levels.gains[color]);
   for (size_t x = 0; x < count; x += kLanes) {
@@ -30,8 +29,7 @@ namespace k7z {
 
 HWY_EXPORT(applyBlackAndGain);
 
-void applyBlackAndGain(const BlackAndGain& levels, BlackAndGain::Color color, const uint16_t* samples, size_t count,
-                       float* out) {
+void applyBlackAndGain(const BlackAndGain& levels, SiteColor color, const uint16_t* samples, size_t count, float* out) {
   HWY_DYNAMIC_DISPATCH(applyBlackAndGain)(levels, color, samples, count, out);
 }
 

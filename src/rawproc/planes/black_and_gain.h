@@ -6,12 +6,11 @@
 
 #include "color/math/matrix.h"
 #include "image/output_job.h"
+#include "rawproc/planes/bayer_planes.h"
 
 namespace k7z {
 
 struct BlackAndGain {
-  enum Color { kRed, kGreen, kBlue };
-
   SampleEncoding encoding = SampleEncoding::kLinear;
   float black = 0;  // On the 16-bit scale.
   Vec3 gains = Vec3::all(1);
@@ -19,7 +18,6 @@ struct BlackAndGain {
 
 // Undoes the square law and scales about the black level. The results are whole numbers in 0..65535. Reads and writes
 // whole vectors.
-void applyBlackAndGain(const BlackAndGain& levels, BlackAndGain::Color color, const uint16_t* samples, size_t count,
-                       float* out);
+void applyBlackAndGain(const BlackAndGain& levels, SiteColor color, const uint16_t* samples, size_t count, float* out);
 
 }  // namespace k7z

@@ -22,11 +22,10 @@ uint16_t medianAround(const BayerPlanes& planes, const PixelFixEntry& entry, con
   return median8(samples);
 }
 
-// 0 for both greens, 1 for red and 2 for blue.
-size_t colorOf(const PixelFixEntry& entry) { return entry.x % 2 == entry.y % 2 ? 0 : 1 + entry.y % 2; }
+SiteColor colorOf(const PixelFixEntry& entry) { return colorOfSite(entry.x, entry.y); }
 
 void fixUserPoint(const BayerPlanes& planes, const PixelFixEntry& entry) {
-  sampleAt(planes, entry.x, entry.y) = medianAround(planes, entry, colorOf(entry) == 0 ? kBothGreens : kOwnPlane);
+  sampleAt(planes, entry.x, entry.y) = medianAround(planes, entry, colorOf(entry) == kGreen ? kBothGreens : kOwnPlane);
 }
 
 // A sensor's weak pixel shows only in the dark, and by a bounded amount; a larger step is detail of the scene.

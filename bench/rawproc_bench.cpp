@@ -1,0 +1,97 @@
+// From filled planes to pixels in the host's buffer: all that a sink's finish does.
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+#include "bench_scene.h"
+#include "color/tables/lut_set.h"
+#include "rawproc/sinks/create_frame_sink.h"
+#include "runtime/job_engine.h"
+#include "yardstick.h"
+
+namespace k7z::bench {
+namespace {
+
+struct Variant {
+  size_t shift = 0;  // Of the output size.
+  OutputFormatCode format = OUTPUT_RGB16;
+  bool cdl = false;
+  bool monochrome = false;
+  int32_t flashingPixelAdjust = 0;
+};
+
+// A camera's matrix and gains and a lattice, so that the lookups and the soft floor meet a real spread of colours.
+LutSet typicalTables(bool cdl) {
+  const Matrix3 camera = {{1.5f, -0.4f, -0.1f}, {-0.2f, 1.4f, -0.2f}, {0.0f, -0.5f, 1.5f}};
+  return {.matrix = withBlackAndPedestal(camera, 64 * 16, kVym2Pedestal),
+          .clipLevels = {0.9f, 0.6f, 1.0f},
+          .whiteGains = {0.9f, 0.6f, 1.0f},
+          .blackLevel = 64,
+          .scale = 16,
+          .curvesEnabled = cdl,
+          .matrix3Enabled = cdl,
+          .lut3dEnabled = true,
+          .lut3d = std::make_shared<Lut3D>(kOutputLatticeEdge),
+          .outputTable16 = std::make_shared<HalfOutputTable>()};
+}
+
+// Delivers the scene in inter-plane mode 2. Each difference is taken from G1 of the same quad, which is near enough.
+void fillSink(FrameSink& sink, const OutputJob& job) {
+  const std::vector<uint16_t>& mosaic = sceneMosaic();
+  const size_t step = kSceneWidth / job.planeWidth;
+  std::vector<float> rows(4 * job.planeWidth);
+  for (size_t y = 0; y < job.planeHeight; ++y) {
+    DecodedRows decoded = {.width = static_cast<int>(job.planeWidth), .row = static_cast<int>(y)};
+    for (size_t slot = 0; slot < job.planeCount; ++slot) {
+      float* const row = &rows[slot * job.planeWidth];
+      for (size_t x = 0; x < job.planeWidth; ++x) {
+        const uint16_t* const quad = &mosaic[step * (y * kSceneWidth + x)];
+        row[x] = (slot == 0 ? quad[0] - 32768.0f : (quad[slot % 2 * kSceneWidth + slot / 2] - quad[0]) / 2.0f) / 65536;
+      }
+      decoded.slots[slot] = row;
+    }
+    sink.putRows(decoded);
+  }
+}
+
+void planesToPixels(benchmark::State& state, Variant variant) {
+  const int threads = static_cast<int>(state.range(0));
+  const ImageSize frame = {kSceneWidth, kSceneHeight};
+  const ImageSize output = {frame.width >> variant.shift, frame.height >> variant.shift};
+  const LutSet tables = typicalTables(variant.cdl);
+  std::vector<uint8_t> pixels(output.width * output.height * 16);
+  JobEngine::setThreadCount(threads);
+  for (auto _ : state) {
+    state.PauseTiming();
+    OutputJob job = {.lutSet = &tables,
+                     .flashingPixelAdjust = variant.flashingPixelAdjust,
+                     .interPlaneMode = 2,
+                     .sampleEncoding = SampleEncoding::kSquareLaw65535,
+                     .colorVersion = 4,
+                     .gamma = {0.9f, 1.1f, 1.2f},
+                     .outputBuffer = pixels.data(),
+                     .outputFormat = variant.format};
+    const auto sink = createFrameSink(job, {output, frame, variant.shift == 1, variant.monochrome});
+    fillSink(*sink, job);
+    state.ResumeTiming();
+    if (!sink->finish(nullptr)) state.SkipWithError("the finish failed");
+  }
+  JobEngine::setThreadCount(0);
+  reportAgainstYardstick(state, threads);
+}
+
+void onOneAndEightThreads(benchmark::internal::Benchmark* benchmark) {
+  benchmark->ArgName("threads")->Arg(1)->Arg(8)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+}
+
+BENCHMARK_CAPTURE(planesToPixels, full, Variant{})->Apply(onOneAndEightThreads);
+BENCHMARK_CAPTURE(planesToPixels, fullBgra8, Variant{.format = OUTPUT_BGRA8})->Apply(onOneAndEightThreads);
+BENCHMARK_CAPTURE(planesToPixels, fullHalfFloat, Variant{.format = OUTPUT_RGB_HALF})->Apply(onOneAndEightThreads);
+BENCHMARK_CAPTURE(planesToPixels, fullCdl, Variant{.cdl = true})->Apply(onOneAndEightThreads);
+BENCHMARK_CAPTURE(planesToPixels, fullHotPixels, Variant{.flashingPixelAdjust = 3})->Apply(onOneAndEightThreads);
+BENCHMARK_CAPTURE(planesToPixels, fullMonochrome, Variant{.monochrome = true})->Apply(onOneAndEightThreads);
+BENCHMARK_CAPTURE(planesToPixels, half, Variant{.shift = 1})->Apply(onOneAndEightThreads);
+BENCHMARK_CAPTURE(planesToPixels, quarter, Variant{.shift = 2})->Apply(onOneAndEightThreads);
+
+}  // namespace
+}  // namespace k7z::bench
