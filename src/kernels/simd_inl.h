@@ -94,7 +94,7 @@ class Linearizer {
       : linear_(encoding == SampleEncoding::kLinear),
         excess_(encoding == SampleEncoding::kSquareLaw65536 ? 0.0f : static_cast<float>(1.0 / 65535 - 1.0 / 65536)) {}
 
-  // The large term is exact until the fused add, so the result is the rounded quotient that a table would hold.
+  // The large term is exact until the fused add, so the result is the rounded quotient but for near ties.
   HWY_INLINE Floats operator()(Ints samples) const {
     const Floats v = toFloats(samples);
     return linear_ ? v : hn::MulAdd(v, v * splat(1.0f / 65536), v * v * splat(excess_));
