@@ -18,14 +18,21 @@ void putLargerFirst(AxisStep& a, AxisStep& b) {
 
 }  // namespace
 
-Lut3D::Lut3D(int edge) : edge_(edge) {
-  assert(edge >= 2);
-  std::vector<float> axis(static_cast<size_t>(edge));
-  for (size_t i = 0; i < axis.size(); ++i) axis[i] = static_cast<float>(i) / static_cast<float>(edge - 1);
-  entries_.reserve(axis.size() * axis.size() * axis.size());
-  for (const float blue : axis)
-    for (const float green : axis)
-      for (const float red : axis) entries_.push_back({.color = {red, green, blue}});
+std::vector<float> unitRamp(size_t count) {
+  std::vector<float> ramp(count);
+  for (size_t i = 0; i < count; ++i) ramp[i] = static_cast<float>(i) / static_cast<float>(count - 1);
+  return ramp;
+}
+
+Lut3D::Lut3D(int edge) : Lut3D(unitRamp(static_cast<size_t>(edge))) {}
+
+Lut3D::Lut3D(std::span<const float> red, std::span<const float> green, std::span<const float> blue)
+    : edge_(static_cast<int>(red.size())) {
+  assert(red.size() >= 2 && green.size() == red.size() && blue.size() == red.size());
+  entries_.reserve(red.size() * green.size() * blue.size());
+  for (const float b : blue)
+    for (const float g : green)
+      for (const float r : red) entries_.push_back({.color = {r, g, b}});
 }
 
 Vec3 Lut3D::lookup(const Vec3& input) const {

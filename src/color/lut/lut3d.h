@@ -12,6 +12,9 @@ namespace k7z {
 inline constexpr int kMinLutEdge = 17;
 inline constexpr int kMaxLutEdge = 65;
 
+/// `count` evenly spaced values from 0 to 1; at least two.
+std::vector<float> unitRamp(size_t count);
+
 /// A lattice of edge^3 colours over the unit cube. The entry for the input (r, g, b) / (edge - 1) has the index
 /// r + edge * (g + edge * b).
 class Lut3D {
@@ -25,6 +28,8 @@ class Lut3D {
 
   /// The identity. `edge` is at least 2.
   explicit Lut3D(int edge);
+  /// One curve for each channel, sampled at the lattice's coordinates. All three have the length of the edge.
+  Lut3D(std::span<const float> red, std::span<const float> green, std::span<const float> blue);
 
   int edge() const { return edge_; }
   std::span<Entry> entries() { return entries_; }
@@ -46,6 +51,8 @@ class Lut3D {
   void copyTriples(std::span<float> out) const;
 
  private:
+  explicit Lut3D(const std::vector<float>& axis) : Lut3D(axis, axis, axis) {}
+
   int edge_;
   std::vector<Entry> entries_;
 };

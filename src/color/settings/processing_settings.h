@@ -100,4 +100,9 @@ struct ProcessingSettings {
   bool equals(const ProcessingSettings& other) const;
 };
 
+/// The key comparison of a ProcessingTableCache of settings.
+struct SameTables {
+  bool operator()(const ProcessingSettings& a, const ProcessingSettings& b) const { return a.equals(b); }
+};
+
 }  // namespace k7z

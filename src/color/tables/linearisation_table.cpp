@@ -5,15 +5,15 @@
 namespace k7z {
 namespace {
 
-constexpr size_t kCachedTables = 5;
+ProcessingTableCache<LinearisationKey, ChannelTable> linearisationTables(5);
 
 double linearValue(const LinearisationKey& key, double sample) {
   if (!key.sixteenBit) {
     const double level = sample < 32768 ? std::min(sample, 4095.0) / 4095 : 0;
     return level * level * 65535;
   }
-  if (key.sampleEncoding == 0) return sample;
-  return sample * sample / (key.sampleEncoding == 3 ? 65536 : 65535);
+  if (key.sampleEncoding == SampleEncoding::kLinear) return sample;
+  return sample * sample / (key.sampleEncoding == SampleEncoding::kSquareLaw65536 ? 65536 : 65535);
 }
 
 std::shared_ptr<const ChannelTable> buildLinearisationTable(const LinearisationKey& key) {
@@ -25,8 +25,7 @@ std::shared_ptr<const ChannelTable> buildLinearisationTable(const LinearisationK
 }  // namespace
 
 std::shared_ptr<const ChannelTable> acquireLinearisationTable(const LinearisationKey& key) {
-  static ProcessingTableCache<LinearisationKey, ChannelTable> cache(kCachedTables);
-  return cache.acquire(key, buildLinearisationTable);
+  return linearisationTables.acquire(key, buildLinearisationTable);
 }
 
 }  // namespace k7z

@@ -2,12 +2,13 @@
 #pragma once
 
 #include "color/tables/lut_set.h"
+#include "image/output_job.h"
 
 namespace k7z {
 
 struct LinearisationKey {
-  bool sixteenBit = true;      ///< Otherwise 12-bit samples, whose encoding is always the square law.
-  int32_t sampleEncoding = 1;  ///< The frame's: 0 is linear, 3 is i^2 / 65536, any other i^2 / 65535.
+  bool sixteenBit = true;  ///< Otherwise 12-bit samples, whose encoding is always the square law.
+  SampleEncoding sampleEncoding = SampleEncoding::kSquareLaw65535;
 
   bool operator==(const LinearisationKey&) const = default;
 };
