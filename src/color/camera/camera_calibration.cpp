@@ -22,8 +22,8 @@ CameraCalibration::CameraCalibration(const SensorColorProfile& profile)
   for (const CalibrationPoint& point : profile.points())
     entries_.push_back({kelvinToMired(point.temperature), {point.redGain, 1, point.blueGain}});
   std::ranges::stable_sort(entries_, std::greater(), &Entry::mired);
-  const auto repeats = std::ranges::unique(entries_, {}, &Entry::mired);
-  entries_.erase(repeats.begin(), repeats.end());
+  const auto sameTemperature = [](const Entry& a, const Entry& b) { return a.mired == b.mired; };
+  entries_.erase(std::unique(entries_.begin(), entries_.end(), sameTemperature), entries_.end());
 }
 
 float CameraCalibration::referenceIso() const {

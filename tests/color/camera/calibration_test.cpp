@@ -62,9 +62,9 @@ TEST(ColorCalibration, IsStoredAsBigEndianFloats) {
 }
 
 TEST(DefaultCamera, RestatesEarlyWhiteBalancesExceptThePresets) {
-  EXPECT_EQ(correctWhiteBalanceForColorScience(19, {3200.5f, 3}, {0}), KelvinTint(3200.5f, 3));
-  EXPECT_EQ(correctWhiteBalanceForColorScience(19, {5600, 3}, {0}), KelvinTint(5600, 3));
-  EXPECT_EQ(correctWhiteBalanceForColorScience(20, {4500, 3}, {0}), KelvinTint(4500, 3));
+  EXPECT_EQ(correctWhiteBalanceForColorScience(19, {3200.5f, 3}, {0}), (KelvinTint{3200.5f, 3}));
+  EXPECT_EQ(correctWhiteBalanceForColorScience(19, {5600, 3}, {0}), (KelvinTint{5600, 3}));
+  EXPECT_EQ(correctWhiteBalanceForColorScience(20, {4500, 3}, {0}), (KelvinTint{4500, 3}));
   // The blue trim of code 0 is below 1 and that of the others above.
   EXPECT_LT(correctWhiteBalanceForColorScience(19, {4500, 0}, {0}).kelvin, 4000);
   EXPECT_GT(correctWhiteBalanceForColorScience(19, {4500, 0}, {1}).kelvin, 5500);
