@@ -1,5 +1,6 @@
 // From filled planes to pixels in the host's buffer: all that a sink's finish does.
 #include <benchmark/benchmark.h>
+#include <hwy/targets.h>
 
 #include <vector>
 
@@ -18,6 +19,7 @@ struct Variant {
   bool cdl = false;
   bool monochrome = false;
   int32_t flashingPixelAdjust = 0;
+  int64_t disabledTargets = 0;
 };
 
 // A camera's matrix and gains and a lattice, so that the lookups and the soft floor meet a real spread of colours.
@@ -61,6 +63,7 @@ void planesToPixels(benchmark::State& state, Variant variant) {
   const LutSet tables = typicalTables(variant.cdl);
   std::vector<uint8_t> pixels(output.width * output.height * 16);
   JobEngine::setThreadCount(threads);
+  hwy::DisableTargets(variant.disabledTargets);
   for (auto _ : state) {
     state.PauseTiming();
     OutputJob job = {.lutSet = &tables,
@@ -76,6 +79,7 @@ void planesToPixels(benchmark::State& state, Variant variant) {
     state.ResumeTiming();
     if (!sink->finish(nullptr)) state.SkipWithError("the finish failed");
   }
+  hwy::DisableTargets(0);
   JobEngine::setThreadCount(0);
   reportAgainstYardstick(state, threads);
 }
@@ -85,6 +89,8 @@ void onOneAndEightThreads(benchmark::internal::Benchmark* benchmark) {
 }
 
 BENCHMARK_CAPTURE(planesToPixels, full, Variant{})->Apply(onOneAndEightThreads);
+BENCHMARK_CAPTURE(planesToPixels, fullWithoutAvx512, Variant{.disabledTargets = HWY_AVX3 | HWY_AVX3_DL})
+    ->Apply(onOneAndEightThreads);
 BENCHMARK_CAPTURE(planesToPixels, fullBgra8, Variant{.format = OUTPUT_BGRA8})->Apply(onOneAndEightThreads);
 BENCHMARK_CAPTURE(planesToPixels, fullHalfFloat, Variant{.format = OUTPUT_RGB_HALF})->Apply(onOneAndEightThreads);
 BENCHMARK_CAPTURE(planesToPixels, fullCdl, Variant{.cdl = true})->Apply(onOneAndEightThreads);
