@@ -109,7 +109,7 @@ HWY_EXPORT(packBgraFloat);
 HWY_EXPORT(limitToUnit);
 HWY_EXPORT(toCode16);
 
-struct PixelLayout {
+struct PackedLayout {
   enum Packing { kRgb16, kPlanar16, kBgr8, kBgra8, kRgb10, kBgraFloat };
 
   OutputFormatCode format;
@@ -119,22 +119,22 @@ struct PixelLayout {
   bool bottomUp;
 };
 
-constexpr PixelLayout kPixelLayouts[] = {
-    {OUTPUT_BGRA8_BOTTOM_UP, ComponentType::k8Bit, PixelLayout::kBgra8, 4, true},
-    {OUTPUT_BGRA_FLOAT_BOTTOM_UP, ComponentType::kFloat, PixelLayout::kBgraFloat, 16, true},
-    {OUTPUT_RGB16_PLANAR, ComponentType::k16Bit, PixelLayout::kPlanar16, 2, false},
-    {OUTPUT_BGRA8, ComponentType::k8Bit, PixelLayout::kBgra8, 4, false},
-    {OUTPUT_RGB16, ComponentType::k16Bit, PixelLayout::kRgb16, 6, false},
-    {OUTPUT_RGB_HALF, ComponentType::kHalf, PixelLayout::kRgb16, 6, false},
-    {OUTPUT_BGR8, ComponentType::k8Bit, PixelLayout::kBgr8, 3, false},
-    {OUTPUT_RGB10_PACKED, ComponentType::k10Bit, PixelLayout::kRgb10, 4, false},
-    {OUTPUT_RGB16_BOTTOM_UP, ComponentType::k16Bit, PixelLayout::kRgb16, 6, true},
-    {OUTPUT_RGB_HALF_BOTTOM_UP, ComponentType::kHalf, PixelLayout::kRgb16, 6, true},
+constexpr PackedLayout kPackedLayouts[] = {
+    {OUTPUT_BGRA8_BOTTOM_UP, ComponentType::k8Bit, PackedLayout::kBgra8, 4, true},
+    {OUTPUT_BGRA_FLOAT_BOTTOM_UP, ComponentType::kFloat, PackedLayout::kBgraFloat, 16, true},
+    {OUTPUT_RGB16_PLANAR, ComponentType::k16Bit, PackedLayout::kPlanar16, 2, false},
+    {OUTPUT_BGRA8, ComponentType::k8Bit, PackedLayout::kBgra8, 4, false},
+    {OUTPUT_RGB16, ComponentType::k16Bit, PackedLayout::kRgb16, 6, false},
+    {OUTPUT_RGB_HALF, ComponentType::kHalf, PackedLayout::kRgb16, 6, false},
+    {OUTPUT_BGR8, ComponentType::k8Bit, PackedLayout::kBgr8, 3, false},
+    {OUTPUT_RGB10_PACKED, ComponentType::k10Bit, PackedLayout::kRgb10, 4, false},
+    {OUTPUT_RGB16_BOTTOM_UP, ComponentType::k16Bit, PackedLayout::kRgb16, 6, true},
+    {OUTPUT_RGB_HALF_BOTTOM_UP, ComponentType::kHalf, PackedLayout::kRgb16, 6, true},
 };
 
 std::optional<PixelWriter> PixelWriter::create(const OutputJob& job, size_t width, size_t height) {
-  const auto* layout = std::ranges::find(kPixelLayouts, job.outputFormat, &PixelLayout::format);
-  if (layout == std::end(kPixelLayouts) || !job.outputBuffer) return std::nullopt;
+  const auto* layout = std::ranges::find(kPackedLayouts, job.outputFormat, &PackedLayout::format);
+  if (layout == std::end(kPackedLayouts) || !job.outputBuffer) return std::nullopt;
   return PixelWriter(*layout, static_cast<uint8_t*>(job.outputBuffer), width, height);
 }
 
@@ -148,16 +148,16 @@ uint8_t* PixelWriter::firstByte(const RowSpan& span) const {
 void PixelWriter::writeCodes(const SampleRow& codes) const {
   uint8_t* const out = firstByte(codes.span);
   switch (layout_->packing) {
-    case PixelLayout::kRgb16: return HWY_DYNAMIC_DISPATCH(packRgb16)(codes, out);
-    case PixelLayout::kBgr8: return HWY_DYNAMIC_DISPATCH(packBgr8)(codes, out);
-    case PixelLayout::kBgra8: return HWY_DYNAMIC_DISPATCH(packBgra8)(codes, out);
-    case PixelLayout::kRgb10: return HWY_DYNAMIC_DISPATCH(packRgb10)(codes, out);
-    case PixelLayout::kPlanar16:
+    case PackedLayout::kRgb16: return HWY_DYNAMIC_DISPATCH(packRgb16)(codes, out);
+    case PackedLayout::kBgr8: return HWY_DYNAMIC_DISPATCH(packBgr8)(codes, out);
+    case PackedLayout::kBgra8: return HWY_DYNAMIC_DISPATCH(packBgra8)(codes, out);
+    case PackedLayout::kRgb10: return HWY_DYNAMIC_DISPATCH(packRgb10)(codes, out);
+    case PackedLayout::kPlanar16:
       for (size_t c = 0; c < 3; ++c)
         std::memcpy(out + c * width_ * height_ * sizeof(uint16_t), codes.channels[c],
                     codes.span.count * sizeof(uint16_t));
       return;
-    case PixelLayout::kBgraFloat: throw std::logic_error("codes for a layout of floats");
+    case PackedLayout::kBgraFloat: throw std::logic_error("codes for a layout of floats");
   }
 }
 

@@ -11,7 +11,7 @@ namespace k7z {
 
 enum class ComponentType { k8Bit, k10Bit, k16Bit, kHalf, kFloat };
 
-struct PixelLayout;
+struct PackedLayout;
 
 // Writes exactly the bytes of the pixels it is given, so any number of threads may write different ones.
 class PixelWriter {
@@ -34,12 +34,12 @@ class PixelWriter {
   void writeUnitValues(RgbRow& values, const uint16_t* halfOfCode) const;
 
  private:
-  PixelWriter(const PixelLayout& layout, uint8_t* buffer, size_t width, size_t height)
+  PixelWriter(const PackedLayout& layout, uint8_t* buffer, size_t width, size_t height)
       : layout_(&layout), buffer_(buffer), width_(width), height_(height) {}
 
   uint8_t* firstByte(const RowSpan& span) const;
 
-  const PixelLayout* layout_;
+  const PackedLayout* layout_;
   uint8_t* buffer_;
   size_t width_;
   size_t height_;

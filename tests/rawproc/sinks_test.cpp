@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "coded_mosaic.h"
+#include "color/settings/processing_settings.h"
 #include "color/tables/lut_set.h"
 #include "rawproc/sinks/create_frame_sink.h"
 #include "rgb16_buffer.h"
@@ -124,6 +125,33 @@ TEST_F(Sinks, QuadrantsKeepTheirColourAndPlaceAtEverySize) {
               << "mode " << mode << ", shift " << shift << ", quadrant " << i;
         }
       }
+    }
+  }
+}
+
+// At full and half size the white gains are applied before the reconstruction; at the others the matrix holds them.
+TEST_F(Sinks, WithACamerasTablesAPatchLooksTheSameAtEverySize) {
+  ProcessingSettings look = {
+      .colorVersion = 4, .gammaCurve = GAMMA_BT1886, .colorSpace = COLOR_SPACE_REC709, .kelvin = 4300, .iso = 800};
+  look.sensor.colorScienceRef = 5;
+  look.sensorBlackLevel = 50;
+  settings.sampleEncoding = SampleEncoding::kSquareLaw65535;
+  settings.interPlaneMode = 2;
+  for (const uint8_t sensorCode : {6, 7}) {
+    look.sensor.sensorCode = sensorCode;
+    monochrome = look.sensor.isMonochrome();
+    const Grid scene = flatMosaic(64, 32, monochrome ? Color{14000, 14000, 14000} : Color{15000, 14000, 11000});
+    Color full{};
+    for (int shift = 0; shift <= 4; ++shift) {
+      look.premiumMode = shift < 2;
+      const auto cameraTables = acquireLutSet(look);
+      settings.lutSet = cameraTables.get();
+      const RgbGrids image = decode(scene, shift);
+      if (shift == 0) full = {image[0](9, 9), image[monochrome ? 0 : 1](9, 9), image[monochrome ? 0 : 2](9, 9)};
+      ASSERT_GT(std::ranges::min(full), 5000);
+      EXPECT_LE(largestDifference(image, flatImage(64 >> shift, 32 >> shift, full)),
+                monochrome ? 0 : 0.002 * std::ranges::min(full))
+          << "sensor " << int{sensorCode} << ", shift " << shift;
     }
   }
 }

@@ -11,7 +11,8 @@ class DarkColorDamper final : public ImageSource {
   // How far the brightness is averaged. Pixels nearer than this to an edge of `inner` pass unchanged.
   static constexpr size_t kReach = 2;
 
-  // The result is `inner` without the `crop` pixels along each edge.
+  // The result is `inner` without the `crop` pixels along each edge. It reads tiles that are 2 kReach wider
+  // than its own.
   DarkColorDamper(const ImageSource& inner, float darkFloor, size_t crop);
 
   void readTile(const Tile& tile, RowReceiver receive) const override;

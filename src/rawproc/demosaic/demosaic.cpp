@@ -38,7 +38,11 @@ class TileDemosaic {
   void run(RowReceiver receive) {
     const int top = static_cast<int>(tile_.top) - apron_, bottom = static_cast<int>(tile_.bottom) - apron_;
     for (int y = top - 2 * kHalo; y < bottom; ++y) {
-      y & 1 ? advance<0>(y, top) : advance<1>(y, top);
+      if (y & 1) {
+        advance<0>(y, top);
+      } else {
+        advance<1>(y, top);
+      }
       if (y < top) continue;
       const size_t firstColumn = static_cast<int>(tile_.left) - apron_ - 2 * firstQuad_;
       receive({{tile_.left, static_cast<size_t>(y + apron_), tile_.width()}, out_.from(firstColumn)});

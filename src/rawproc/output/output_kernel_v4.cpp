@@ -71,7 +71,11 @@ bool OutputKernelV4::hasTables() const {
 
 void OutputKernelV4::encode(RgbRow& row, float scale) const {
   applyCameraMatrix(row, tables_.matrix);
-  job_.linearSamples ? compressColorRatios(row) : applyRatioSoftFloor(row);
+  if (job_.linearSamples) {
+    compressColorRatios(row);
+  } else {
+    applyRatioSoftFloor(row);
+  }
   encodeQlog10(row, scale);
 }
 
