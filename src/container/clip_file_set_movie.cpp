@@ -61,7 +61,7 @@ OpenResult ClipFileSet::openMovieFile(const std::string& path, ClipInfo& info, M
 }
 
 OpenResult ClipFileSet::adoptMovieFile(ClipInfo& info, MetadataStore& store) {
-  constexpr uint64_t kFirstFrameReadSize = 4096;
+  constexpr int64_t kFirstFrameReadSize = 4096;  // the first frame's tags must lie within it
   const ClipFileInfo& file = segments_.front().info;
   if (file.frameRateNumerator == 0 || file.frameRateDenominator == 0 || file.width == 0 || file.height == 0)
     return OPEN_BAD_FILE;
@@ -80,7 +80,8 @@ OpenResult ClipFileSet::adoptMovieFile(ClipInfo& info, MetadataStore& store) {
   setSizeAndRateKeys(file, info.recording.frameRate, store);
   setStartTimecodeKeys(store);
 
-  if (!movie_->readFrameMetadata(1, kFirstFrameReadSize, info, store)) return OPEN_BAD_FILE;
+  if (!movie_->readFrameMetadata(1, kFirstFrameReadSize, info, store) || info.frameHeaderReadSize > kFirstFrameReadSize)
+    return OPEN_BAD_FILE;
   store.setString("clip_uuid", formatClipUuid(info.recording));
   setNativeLook(info, store);
   return OPEN_OK;

@@ -145,7 +145,8 @@ TEST_F(MovieClip, RefusesDamagedFrames) {
     SCOPED_TRACE(std::string(damage.box) + " + " + std::to_string(damage.offset));
     Bytes bytes = built.bytes;
     const auto frame = std::span(bytes).subspan(built.frameOffsets[0]);
-    std::ranges::copy(damage.bytes, std::search(frame.begin(), frame.end(), damage.box.begin(), damage.box.end()) + damage.offset);
+    std::ranges::copy(damage.bytes,
+                      std::search(frame.begin(), frame.end(), damage.box.begin(), damage.box.end()) + damage.offset);
     ASSERT_EQ(openBytes(bytes), OPEN_OK);
     EXPECT_EQ(clip.readFrameMetadata(1, 4096, info, store), damage.tagsSurvive);
     EXPECT_THAT(readFrame(1), IsEmpty());
