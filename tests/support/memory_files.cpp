@@ -103,6 +103,7 @@ void MemoryFiles::close(uint64_t handle) {
 }
 
 ApiBool MemoryFiles::read(void* buffer, uint64_t length, uint64_t offset, uint64_t handle) {
+  if (onRead) onRead({static_cast<const uint8_t*>(buffer), length});
   const std::lock_guard lock(mutex_);
   const File& file = *openFiles_.at(handle);
   if (reads++ == failingRead || offset > file.size || length > file.size - offset) return false;

@@ -3,6 +3,7 @@
 #include <k7z/io.h>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -30,6 +31,8 @@ class MemoryFiles final : public IoInterface {
   // The read or write with this number, counted from 0 by `reads` and `writes`, fails.
   std::optional<uint64_t> failingRead;
   std::optional<uint64_t> failingWrite;
+  // Is shown the memory that each read is about to fill.
+  std::function<void(std::span<const uint8_t> destination)> onRead;
 
   uint64_t reads = 0;
   uint64_t writes = 0;
