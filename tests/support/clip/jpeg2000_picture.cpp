@@ -10,7 +10,8 @@ J2kPicture cutStrip(const CodecPlanes& source, int first, int width, int margin)
   const int lastColumn = static_cast<int>(source.width) - 1;
   const int lastRow = static_cast<int>(source.height) - 1;
   J2kPicture strip{.width = width + 2 * margin, .height = lastRow + 1 + 2 * margin, .planes = {}};
-  for (const std::vector<uint16_t>& plane : source.planes) {
+  for (const size_t planeOfComponent : {1, 2, 0, 3}) {  // Components go G1, B, R, G2.
+    const std::vector<uint16_t>& plane = source.planes[planeOfComponent];
     std::vector<float>& samples = strip.planes.emplace_back();
     samples.reserve(static_cast<size_t>(strip.width) * strip.height);
     for (int y = -margin; y <= lastRow + margin; ++y)
