@@ -8,7 +8,7 @@ constexpr int64_t kMinRunRows = 32;
 constexpr int64_t kRowRunsPerSlice = 6;
 
 // Gives the coded blocks of the lowest resolutions room for their coefficients, and lists them.
-void collectBlocks(std::span<const Resolution> resolutions, Arena& arena, std::vector<const CodeBlock*>& list) {
+void collectBlocks(std::span<const Resolution> resolutions, Arena& arena, std::vector<RankedBlock>& list) {
   constexpr size_t kCacheLine = 64;
   for (const Resolution& resolution : resolutions) {
     for (const Band& band : resolution.bands) {
@@ -17,7 +17,7 @@ void collectBlocks(std::span<const Resolution> resolutions, Arena& arena, std::v
         // An odd count of cache lines, or the same row of many blocks would compete for one set of the cache.
         const size_t size = roundUp(block.storageSize(), kCacheLine) | kCacheLine;
         block.coefficients = arena.reserve<uint8_t>(size, kCacheLine).data();
-        list.push_back(&block);
+        list.emplace_back(block);
       }
     }
   }
@@ -82,11 +82,12 @@ void CodestreamDecoder::readPacketRun(size_t number, Arena& arena) {
   for (const TileComponent& component : components.first(std::min(count, size_t(selection_.components))))
     collectBlocks(component.resolutions.first(size_t(selection_.resolutionsOf(*component.coding))), arena,
                   codedBlocks_[number]);
+  std::sort(codedBlocks_[number].begin(), codedBlocks_[number].end());
 }
 
 bool CodestreamDecoder::decodeSlice(int slice, RowForm form, const std::function<void(const Row&)>& receive) {
   const auto planBatches = [&] {
-    batches_ = BlockBatches(codedBlocks_);
+    batches_ = BlockBatches(codedBlocks_, static_cast<int>(arenas_.size()));
     blockWork_.setCount(batches_.count());
   };
   packetWork_.take([&](size_t run) { readPacketRun(run, arenas_[size_t(slice)]); }, planBatches);
