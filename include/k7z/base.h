@@ -17,9 +17,11 @@
 
 #ifdef __cplusplus
 #define K7Z_API extern "C" __attribute__((visibility("default")))
+#define K7Z_UINT32 : uint32_t
 #define K7Z_STATIC_ASSERT(condition) static_assert(condition, #condition)
 #else
 #define K7Z_API __attribute__((visibility("default")))
+#define K7Z_UINT32
 #define K7Z_PASTE_(a, b) a##b
 #define K7Z_PASTE(a, b) K7Z_PASTE_(a, b)
 #define K7Z_STATIC_ASSERT(condition) typedef char K7Z_PASTE(k7z_assertion_, __COUNTER__)[(condition) ? 1 : -1]
@@ -38,7 +40,7 @@ typedef uint32_t ApiBool;
 /** One of the STATUS_ values. */
 typedef uint32_t ApiStatus;
 
-enum {
+enum K7Z_UINT32 {
   STATUS_OK = 0,
   STATUS_BAD_BUFFER = 1,         /**< The output buffer is null, misaligned or too small. */
   STATUS_OPEN_FAILED = 2,        /**< The clip could not be opened. */

@@ -6,10 +6,15 @@
 #ifndef K7Z_K7Z_H
 #define K7Z_K7Z_H
 
+#include "audio.h"
 #include "base.h"
+#include "clip.h"
+#include "decode.h"
 #include "handshake.h"
 #include "io.h"
+#include "look.h"
 #include "metadata.h"
 #include "processing.h"
+#include "tracks.h"
 
 #endif

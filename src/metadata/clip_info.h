@@ -121,7 +121,6 @@ struct ClipRecordingInfo {
 // Everything that a clip's header atom, its first frame and its header items say about it. A plain value.
 struct ClipInfo {
   std::vector<ClipMarker> markers;
-  std::vector<std::string> et3dTexts;    // the records of the ET3D track, once someone has asked for them
   std::array<uint8_t, 128> rawHeader{};  // the first bytes of the header atom
 
   std::string cameraText;

@@ -107,4 +107,8 @@ void clampCurvePoints(CurvePoints& curve) {
   if (std::ranges::adjacent_find(curve.points, notRising) != std::end(curve.points)) curve = kIdentityCurve;
 }
 
+void clampBias(ExposureBlendRecord& record) {
+  if (!(std::abs(record.bias) <= 1)) record.bias = std::isnan(record.bias) ? 0 : std::copysign(1.0f, record.bias);
+}
+
 }  // namespace k7z

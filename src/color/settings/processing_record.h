@@ -15,6 +15,9 @@ void clampProcessingRecord(ClipProcessingRecord& record);
 /// Limits the points to the unit square; the identity replaces a curve whose x values then do not rise strictly.
 void clampCurvePoints(CurvePoints& curve);
 
+/// Limits the bias to -1..1; NaN becomes 0.
+void clampBias(ExposureBlendRecord& record);
+
 /// True for a record of the right version and size, and for none at all.
 constexpr bool checkProcessingRecordHeader(const ClipProcessingRecord* record) {
   return !record || (record->version == CLIP_PROCESSING_RECORD_VERSION && record->size == CLIP_PROCESSING_RECORD_SIZE);

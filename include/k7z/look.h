@@ -1,0 +1,99 @@
+/**
+ * A clip's look: the settings that it was shot with, and what its ZMD sidecar file adds to them.
+ * A record that these exports fill must have its header set, like any other.
+ */
+#ifndef K7Z_LOOK_H
+#define K7Z_LOOK_H
+
+#include "clip.h"
+#include "processing.h"
+
+/** Fills the record with the settings that the camera recorded. */
+K7Z_API void K7Z_AAO(ClipHandle* clip, ClipProcessingRecord* record);
+
+/** Fills the record with those settings and, over them, the look that the sidecar holds now. Start from these. */
+K7Z_API void K7Z_AAN(ClipHandle* clip, ClipProcessingRecord* record);
+
+/**
+ * Saves the record as the sidecar's look, and keeps all else in that file. A decode without a record of its own uses
+ * the new look once the clip has been opened again.
+ *
+ * @return 1 if written. A sidecar that exists but cannot be parsed is left untouched.
+ */
+K7Z_API ApiBool K7Z_AAP(ClipHandle* clip, const ClipProcessingRecord* record);
+
+/** The lowest ColorVersionCode that the clip allows. 3 if no clip is loaded. */
+K7Z_API uint32_t K7Z_AAT(ClipHandle* clip);
+
+/** The ColorVersionCode that the camera showed the clip with. 3 if no clip is loaded. */
+K7Z_API int32_t K7Z_ACG(ClipHandle* clip);
+
+/** Where the sidecar is or would be. Owned by the clip. */
+K7Z_API const char* K7Z_AAH(ClipHandle* clip);
+
+/** Whether a sidecar with looks was there when the clip was opened. */
+K7Z_API ApiBool K7Z_ACK(ClipHandle* clip);
+
+/**
+ * Reads how the sidecar wants a dual-exposure clip shown.
+ *
+ * @param track  If the answer is 0, receives the one exposure track to show: 0 unless the sidecar chooses 1.
+ * @return 1 if it is a blend, which `blend` then holds.
+ */
+K7Z_API ApiBool K7Z_AAQ(ClipHandle* clip, ExposureBlendRecord* blend, uint64_t* track);
+
+enum DualExposureView { SHOW_ONE_TRACK = 0, SHOW_BLEND = 1 };
+
+/**
+ * Saves that choice for a dual-exposure clip: `track` (0 or 1), or the method and bias in `blend`, which is required
+ * either way.
+ *
+ * @param mode  A DualExposureView.
+ * @return 1 if written.
+ */
+K7Z_API ApiBool K7Z_AAR(ClipHandle* clip, int32_t mode, const ExposureBlendRecord* blend, uint64_t track);
+
+/** Saves a non-empty XMP text in the sidecar. @return 1 if written. */
+K7Z_API ApiBool K7Z_ABW(ClipHandle* clip, const char* xmp);
+
+/** Reads it back. @return 1 if there is one; the sink is not called otherwise. */
+K7Z_API ApiBool K7Z_ABX(ClipHandle* clip, StringSink* xmp);
+
+/** The edge length of the 3D LUT that the camera recorded with the clip, or 0 without one. */
+K7Z_API uint32_t K7Z_ACH(ClipHandle* clip);
+
+/**
+ * Loads a .cube file, looking for it beside the clip's sidecar too.
+ *
+ * @return A handle for ClipProcessingRecord.creativeLut, to be released with K7Z_HAC; 0 on failure.
+ */
+K7Z_API uint64_t K7Z_ACI(ClipHandle* clip, const char* path);
+
+/** Whether full- and half-size decodes use the clip's extended highlights. 0 for a clip without them. */
+K7Z_API ApiBool K7Z_ADD(ClipHandle* clip);
+
+/** Switches that on or off, by the low byte of `on`. @return 1 if the clip has extended highlights. */
+K7Z_API ApiBool K7Z_ADE(ClipHandle* clip, int32_t on);
+
+/** A sensor site that the user has marked as defective. */
+typedef struct PixelFixRecord {
+  int32_t kind; /**< 1. Records of other kinds, and those outside the image, are dropped. */
+  int16_t x;    /**< At full size. */
+  int16_t y;
+} PixelFixRecord;
+K7Z_ASSERT_SIZE(PixelFixRecord, 8);
+
+/**
+ * Extended features only. Sets or gets the sites that full- and half-size decodes repair, beside those of the camera's
+ * own pixel map. Handles opened on the same clip afterwards start with the points that were set.
+ *
+ * To set (`set` non-zero): `*enabled` non-zero makes the `*count` points the user's list; 0 removes the list.
+ * To get: with null `points`, `*enabled` and `*count` receive whether there is a list and its length; call again with
+ * that count and room for it.
+ *
+ * @return STATUS_OK; STATUS_INVALID_PARAMETER for a missing or empty list, or a count that does not match;
+ *         STATUS_INTERNAL_ERROR without extended features.
+ */
+K7Z_API ApiStatus K7Z_ADA(ClipHandle* clip, uint8_t* enabled, int32_t* count, PixelFixRecord* points, int32_t set);
+
+#endif

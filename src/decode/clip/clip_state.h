@@ -1,0 +1,50 @@
+#pragma once
+
+#include <k7z/clip.h>
+
+#include <memory>
+#include <string>
+
+#include "decode/clip/loaded_clip.h"
+
+namespace k7z {
+
+// What a host's handle holds across its whole life: a clip or none, and the outcome of the last open.
+class ClipState {
+ public:
+  ClipLoadState open(const std::string& path) {
+    close();
+    std::shared_ptr<ClipReader> reader = ClipReader::createAndOpen(path);
+    if (!reader) return loadState_ = CLIP_OPEN_FAILED;
+    clip_ = std::make_unique<LoadedClip>(std::move(reader), path);
+    return loadState_ = CLIP_LOADED;
+  }
+
+  void close() {
+    clip_.reset();
+    loadState_ = CLIP_NOT_LOADED;
+  }
+
+  ClipLoadState loadStatus() const { return loadState_; }
+  LoadedClip* clip() const { return clip_.get(); }
+
+ private:
+  std::unique_ptr<LoadedClip> clip_;
+  ClipLoadState loadState_ = CLIP_NOT_LOADED;
+};
+
+}  // namespace k7z
+
+struct ClipHandle {
+  std::unique_ptr<k7z::ClipState> state;
+};
+static_assert(sizeof(ClipHandle) == 8);
+
+namespace k7z {
+
+// Null unless the handle holds a loaded clip.
+inline LoadedClip* loadedClip(const ClipHandle* handle) {
+  return handle && handle->state ? handle->state->clip() : nullptr;
+}
+
+}  // namespace k7z

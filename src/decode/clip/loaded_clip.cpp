@@ -1,0 +1,139 @@
+#include "decode/clip/loaded_clip.h"
+
+#include <algorithm>
+
+#include "color/lut/lut_registry.h"
+#include "color/settings/processing_record.h"
+#include "decode/clip/as_shot_settings.h"
+#include "decode/tracks/marker_track.h"
+#include "metadata/sidecar/sidecar.h"
+#include "runtime/feature_flags.h"
+
+namespace k7z {
+namespace {
+
+ClipProcessingRecord loadAsShotSettings(const ClipReader& reader) {
+  const MetadataStore& store = reader.metadata();
+  ClipProcessingRecord record = loadDefaultProcessingRecord(reader.info(), store);
+  record.hdrModeFlag = hasExtendedFeatures() && store.getInt("hdr_mode") == 1;
+  if (const LutHandle lut = reader.info().look.userLut; findLoadedLut(lut)) {
+    record.creativeLut = lut;
+    record.creativeLutEnabled = store.getInt("3d_lut_default_enabled") != 0;
+  }
+  return record;
+}
+
+}  // namespace
+
+LoadedClip::LoadedClip(std::shared_ptr<ClipReader> reader, const std::string& path)
+    : reader_(std::move(reader)),
+      sideFiles_(findSideFiles(*reader_, path)),
+      audio_(*reader_),
+      motionTrack_(*reader_),
+      dataTrack_(*reader_),
+      sidecarPath_(deriveSidecarPath(*reader_, path)),
+      asShotSettings_(loadAsShotSettings(*reader_)),
+      lookSettings_(asShotSettings_) {
+  sidecarRead_ = readLookOver(lookSettings_);
+  if (sidecarRead_) adoptSidecar();
+  loadPixelFixes();
+}
+
+void LoadedClip::adoptSidecar() {
+  sideFiles_.push_back({SIDE_FILE_TEXT, sidecarPath_});
+  if (lookSettings_.creativeLut != asShotSettings_.creativeLut)
+    if (const auto lut = findLoadedLut(lookSettings_.creativeLut)) sideFiles_.push_back({SIDE_FILE_LUT, lut->fileName});
+  if (const auto rate = readFrameRateOverride(sidecarPath_); rate && rate->numerator > 0 && rate->denominator > 0)
+    reader_->setFrameRate(rate->numerator, rate->denominator);
+}
+
+const std::vector<FrameItemRecord>& LoadedClip::frameItems() {
+  std::call_once(frameItemsRead_, [this] { frameItems_ = buildFrameItems(*reader_); });
+  return frameItems_;
+}
+
+// ---- Timecodes ----
+
+const char* LoadedClip::keepText(const std::optional<std::string>& text) {
+  if (!text) return nullptr;
+  return keptTexts_.update([&](std::set<std::string>& texts) { return texts.insert(*text).first->c_str(); });
+}
+
+const char* LoadedClip::edgeTimecode(uint64_t frame) { return keepText(reader_->files().edgeTimecode(frame + 1)); }
+
+const char* LoadedClip::absoluteTimecode(uint64_t frame) {
+  return keepText(reader_->files().absoluteTimecode(frame + 1));
+}
+
+const char* LoadedClip::timecode(uint64_t frame) {
+  return metadata().getInt("user_timecode_preference") == 0 ? edgeTimecode(frame) : absoluteTimecode(frame);
+}
+
+// ---- Looks ----
+
+bool LoadedClip::readLookOver(ClipProcessingRecord& record) {
+  bool extendedHighlights = extendedHighlights_;
+  const bool hasLooks = readLooks(sidecarPath_, record, &extendedHighlights) != LookReadResult::NoLooks;
+  if (hasLooks) setExtendedHighlights(extendedHighlights);
+  clampProcessingRecord(record);
+  return hasLooks;
+}
+
+ClipProcessingRecord LoadedClip::defaultProcessingRecord() {
+  ClipProcessingRecord record = asShotSettings_;
+  readLookOver(record);
+  return record;
+}
+
+bool LoadedClip::saveLook(ClipProcessingRecord record) const {
+  const int32_t lowest = reader_->colorGeneration();
+  const int32_t highest = info().hasGradeRecord() ? COLOR_VERSION_5 : COLOR_VERSION_4;
+  record.colorVersion = record.colorVersion < lowest ? lowest : std::min(record.colorVersion, highest);
+  const bool extendedHighlightsOff = reader_->hasExtendedHighlights() && !extendedHighlights_;
+  return writeLooks(sidecarPath_, record, extendedHighlightsOff) == LookWriteResult::Saved;
+}
+
+bool LoadedClip::sidecarBlendSettings(ExposureBlendRecord& blend, uint64_t& track) const {
+  const BlendChoice choice = readBlendSettings(sidecarPath_, blend);
+  if (choice == BlendChoice::Blend) {
+    clampBias(blend);
+    return true;
+  }
+  track = choice == BlendChoice::TrackX;
+  return false;
+}
+
+bool LoadedClip::blendSettingsForTrack(int32_t mode, const ExposureBlendRecord& blend, uint64_t track) const {
+  if (!reader_->isDualExposure()) return false;
+  if (mode == SHOW_ONE_TRACK)
+    return track <= 1 &&
+           writeBlendSettings(sidecarPath_, blend, track == 0 ? BlendChoice::TrackA : BlendChoice::TrackX);
+  const bool isSound = (blend.method == BLEND_DUVEX || blend.method == BLEND_VELMOTION) && std::abs(blend.bias) <= 1;
+  return mode == SHOW_BLEND && isSound && writeBlendSettings(sidecarPath_, blend, BlendChoice::Blend);
+}
+
+bool LoadedClip::setExtendedHighlights(bool on) {
+  if (!reader_->hasExtendedHighlights()) return false;
+  extendedHighlights_ = on;
+  return true;
+}
+
+// ---- Pixel fixes ----
+
+void LoadedClip::loadPixelFixes() {
+  if (auto registered = ClipPixelFixRegistry::find(info().recording.clipUuid))
+    return pixelFixes_.set(std::move(registered));
+  const PixelMask mask = (sidecarRead_ ? readPixelMask(sidecarPath_) : std::nullopt).value_or(PixelMask());
+  buildPixelFixes(mask.enabled ? mask.pixels : std::span<const PixelFixEntry>(), false);
+}
+
+void LoadedClip::setClipPixelFixes(std::span<const PixelFixEntry> userPoints) { buildPixelFixes(userPoints, true); }
+
+void LoadedClip::buildPixelFixes(std::span<const PixelFixEntry> userPoints, bool replace) {
+  if (userPoints.empty() && !info().pixelMapPresent) return pixelFixes_.set(nullptr);
+  auto list = PixelFixList::build(userPoints, info().pixelMap, reader_->width(), reader_->height());
+  ClipPixelFixRegistry::store(info().recording.clipUuid, list, replace);
+  pixelFixes_.set(std::move(list));
+}
+
+}  // namespace k7z

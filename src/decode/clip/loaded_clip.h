@@ -1,0 +1,105 @@
+#pragma once
+
+#include <k7z/look.h>
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "color/math/matrix.h"
+#include "decode/clip/clip_reader.h"
+#include "decode/clip/pixel_fix_list.h"
+#include "decode/clip/side_files.h"
+#include "decode/tracks/clip_audio.h"
+#include "decode/tracks/data_track.h"
+#include "decode/tracks/motion_track.h"
+#include "runtime/synchronized.h"
+
+namespace k7z {
+
+// Gains that bring a clip's colour to that of another.
+struct ColorMatch {
+  bool present = false;
+  bool enabled = false;
+  Matrix3 matrix = Matrix3::identity();
+};
+
+// An open clip and all that is gathered around it: side files, looks, audio and tracks. Threads may share it.
+class LoadedClip {
+ public:
+  LoadedClip(std::shared_ptr<ClipReader> reader, const std::string& path);
+
+  ClipReader& reader() const { return *reader_; }
+  // For work that may go on after the clip is closed.
+  std::shared_ptr<ClipReader> sharedReader() const { return reader_; }
+  const ClipInfo& info() const { return reader_->info(); }
+  const MetadataStore& metadata() const { return reader_->metadata(); }
+  // The media files come first, in order.
+  const std::vector<SideFile>& sideFiles() const { return sideFiles_; }
+
+  const ClipAudio& audio() const { return audio_; }
+  const MotionTrack& motionTrack() const { return motionTrack_; }
+  DataTrack& dataTrack() { return dataTrack_; }
+  const std::vector<FrameItemRecord>& frameItems();
+
+  // Null past the last frame. The texts last as long as the clip.
+  const char* edgeTimecode(uint64_t frame);
+  const char* absoluteTimecode(uint64_t frame);
+  const char* timecode(uint64_t frame);
+
+  // ---- Looks ----
+
+  const ClipProcessingRecord& asShotProcessingRecord() const { return asShotSettings_; }
+  // With the sidecar's look as it was at the open: the settings of a decode that brings none.
+  const ClipProcessingRecord& lookSettings() const { return lookSettings_; }
+  // With the sidecar's look as it is now.
+  ClipProcessingRecord defaultProcessingRecord();
+  bool saveLook(ClipProcessingRecord record) const;
+
+  const std::string& sidecarPath() const { return sidecarPath_; }
+  bool sidecarWasRead() const { return sidecarRead_; }
+  // True if the sidecar chooses a blend; otherwise `track` is the exposure that it chooses.
+  bool sidecarBlendSettings(ExposureBlendRecord& blend, uint64_t& track) const;
+  bool blendSettingsForTrack(int32_t mode, const ExposureBlendRecord& blend, uint64_t track) const;
+
+  bool extendedHighlightsEnabled() const { return reader_->hasExtendedHighlights() && extendedHighlights_; }
+  bool setExtendedHighlights(bool on);
+
+  Synchronized<ColorMatch>& colorMatch() { return colorMatch_; }
+
+  // Null if nothing is to be repaired.
+  std::shared_ptr<const PixelFixList> pixelFixes() const { return pixelFixes_.get(); }
+  // Replaces the user's points; those of the camera's pixel map stay.
+  void setClipPixelFixes(std::span<const PixelFixEntry> userPoints);
+
+ private:
+  bool readLookOver(ClipProcessingRecord& record);
+  void adoptSidecar();
+  void loadPixelFixes();
+  void buildPixelFixes(std::span<const PixelFixEntry> userPoints, bool replace);
+  const char* keepText(const std::optional<std::string>& text);
+
+  const std::shared_ptr<ClipReader> reader_;
+  std::vector<SideFile> sideFiles_;
+  const ClipAudio audio_;
+  const MotionTrack motionTrack_;
+  DataTrack dataTrack_;
+  std::once_flag frameItemsRead_;
+  std::vector<FrameItemRecord> frameItems_;
+  Synchronized<std::set<std::string>> keptTexts_;
+
+  const std::string sidecarPath_;
+  bool sidecarRead_ = false;
+  const ClipProcessingRecord asShotSettings_;
+  ClipProcessingRecord lookSettings_;
+  std::atomic<bool> extendedHighlights_ = true;
+  Synchronized<ColorMatch> colorMatch_;
+  Synchronized<std::shared_ptr<const PixelFixList>> pixelFixes_;
+};
+
+}  // namespace k7z

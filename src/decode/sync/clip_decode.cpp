@@ -1,0 +1,66 @@
+#include "decode/sync/clip_decode.h"
+
+#include "decode/sync/frame_decode.h"
+#include "runtime/feature_flags.h"
+
+namespace k7z {
+namespace {
+
+DecodeLimits decodeLimitsOf(const ClipReader& reader) {
+  DecodeLimits limits = decodeLimitsOf(reader.info());
+  limits.lowestColorVersion = reader.colorGeneration() + 1;
+  constexpr int32_t kLensSettings[] = {0, LENS_CORRECTION_ON, LENS_CORRECTION_OFF, LENS_CORRECTION_ON};
+  const uint32_t lensKey = reader.metadata().getInt("lens_distortion_correction");
+  limits.lensSetting = lensKey < std::size(kLensSettings) ? kLensSettings[lensKey] : 0;
+  return limits;
+}
+
+bool wantsBothExposures(const LoadedClip* clip, const FrameDecodeRequest& request) {
+  return request.blend ||
+         (clip && clip->extendedHighlightsEnabled() && sizeShiftOf(request.decodeMode).value_or(2) <= 1);
+}
+
+}  // namespace
+
+ApiStatus decodeTrackFrame(LoadedClip* clip, uint64_t track, uint64_t frame, const FrameDecodeRequest& request) {
+  if (wantsBothExposures(clip, request)) return STATUS_NOT_SUPPORTED;
+  if (track > 1) return STATUS_INVALID_PARAMETER;
+  if (!clip) return STATUS_NOT_LOADED;
+  ClipReader& reader = clip->reader();
+  if (frame >= reader.frameCount()) return STATUS_OUT_OF_RANGE;
+  if (track == 1 && !reader.isDualExposure()) return STATUS_EXPOSURE_MISMATCH;
+
+  ClipProcessingRecord clipLook = clip->lookSettings();
+  FrameDecodeParams params;
+  const ApiStatus status = translateDecodeRequest(request, request.processing ? *request.processing : clipLook,
+                                                  decodeLimitsOf(reader), params);
+  if (status != STATUS_OK) return status;
+
+  if (hasExtendedFeatures()) {
+    const ColorMatch match = clip->colorMatch().get();
+    params.look.colorMatchEnabled = match.enabled;
+    params.look.colorMatchMatrix = match.matrix;
+  }
+  const std::shared_ptr<const PixelFixList> fixes = clip->pixelFixes();
+  if (fixes) fixes->attachTo(params.options);
+  return decodeFrame(reader, streamOfTrack(track), frame, params, storeOf(request.metadata)) ? STATUS_OK
+                                                                                             : STATUS_DECODE_FAILED;
+}
+
+bool decodeFrame(ClipReader& reader, VideoStream stream, uint64_t frame, const FrameDecodeParams& params,
+                 MetadataStore* frameMetadata) {
+  try {
+    const ProcessingSettings settings = makeProcessingSettings(params, reader.info());
+    ClipInfo frameInfo;
+    MetadataStore unwanted;
+    return reader.withFiles([&](ClipFileSet& files) {
+      const ByteSpan input =
+          files.readCodestreamToScratch(stream, frame + 1, frameInfo, frameMetadata ? frameMetadata : &unwanted);
+      return !input.empty() && runFrameDecode(frameInfo, input, params, settings);
+    });
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+}  // namespace k7z

@@ -1,0 +1,121 @@
+#include "decode/sync/frame_decode.h"
+
+#include <cmath>
+
+#include "codecs/tile_decoder.h"
+#include "color/tables/lut_set.h"
+#include "decode/clip/sensor_class.h"
+#include "rawproc/sinks/create_frame_sink.h"
+#include "rawproc/sinks/fixed_point_sink_adapter.h"
+#include "runtime/job_engine.h"
+
+namespace k7z {
+namespace {
+
+constexpr uint32_t kFirstGenerationIso = 320;
+
+void applySensorRules(ProcessingSettings& settings, const ClipInfo& clip) {
+  if (settings.colorVersion <= 2 && !clip.lookFromHeader) {
+    // These versions rate every clip at one ISO.
+    settings.exposure += std::log2(static_cast<float>(settings.iso) / kFirstGenerationIso);
+    settings.iso = kFirstGenerationIso;
+  } else if (clip.sensor.isMonochrome()) {
+    if (settings.colorVersion <= 3) settings.saturation = 1;
+    settings.hqv = 0;
+  } else if (!isEarlyColorSensor(clip.sensor) || settings.colorVersion >= 4) {
+    settings.hqv = 1;
+  }
+}
+
+// A filter or a calibration can change in mid-clip.
+void adoptFrameSensor(ProcessingSettings& settings, const ClipInfo& frame) {
+  if (frame.recording.codecKind == CODEC_JPEG_XS) {
+    settings.movieColor.frameRecord = frame.colorProfile.record;
+    return;
+  }
+  settings.sensor = frame.sensor;
+  settings.calibrationMode = frame.recording.ndShutterType;
+  settings.calibrationKey = frame.recording.ndStops;
+}
+
+OutputJob makeOutputJob(const ClipInfo& frame, const FrameDecodeParams& params, const ProcessingSettings& settings) {
+  OutputJob job;
+  job.interPlaneMode = static_cast<int32_t>(frame.codecVariant);
+  job.sampleEncoding = sampleEncodingOf(frame);
+  job.linearSamples = frame.recording.codecKind == CODEC_JPEG_XS;
+  if (job.linearSamples) job.blackLevel = frame.colorProfile.record.blackCode;
+
+  job.detail = params.detail;
+  job.denoise = params.denoise;
+  job.sharpness = params.sharpnessMode;
+  if (settings.colorVersion <= 3 ? isLaterColorSensor(frame.sensor) : !frame.sensor.isMonochrome()) {
+    job.debFilter = params.multiPassFilter;
+    job.flashingPixelAdjust = params.flashingPixelStrength;
+    job.maskLineAdjust = params.patternCorrection;
+  }
+  job.lensCorrection = params.lensCorrection && frame.lensDistortionMode != 0;
+  job.lensCentre = frame.lensCenter;
+  job.lensCoefficients = frame.lensDistortionCoefficients;
+
+  job.colorVersion = settings.colorVersion;
+  job.highlightDesaturation = settings.hqv;
+  for (size_t c = 0; c < 3; ++c) {
+    job.lift[c] = settings.liftGammaGain[c].lift;
+    job.gamma[c] = settings.liftGammaGain[c].gamma;
+    job.gain[c] = settings.liftGammaGain[c].gain;
+  }
+  job.outputBuffer = params.outputBuffer;
+  job.outputFormat = params.outputFormatCode;
+  return job;
+}
+
+bool decodeTiles(ByteSpan codecInput, OutputJob& job, FrameSink& sink) {
+  const auto decoder = createTileDecoder(codecInput, job, static_cast<int>(JobEngine::threadCount()));
+  if (!decoder) return false;
+  FixedPointSinkAdapter adapter(job, sink);
+  FrameSink& receiver = decoder->codecKind() == CODEC_WAVELET ? adapter : sink;
+  decoder->attachSink(receiver);
+  return parallelFor(decoder->jobCount(),
+                     [&](size_t slice) { return decoder->decodeJob(receiver, job, static_cast<int>(slice)); });
+}
+
+}  // namespace
+
+SampleEncoding sampleEncodingOf(const ClipInfo& info) {
+  switch (info.recording.codecKind) {
+    case CODEC_J2K_TILED:
+    case CODEC_WAVELET: return SampleEncoding::kSquareLaw65535;
+    case CODEC_DCT16: return info.codecVariant != 0 ? SampleEncoding::kSquareLaw65536 : SampleEncoding::kDctCurve;
+    default: return SampleEncoding::kLinear;
+  }
+}
+
+ProcessingSettings makeProcessingSettings(const FrameDecodeParams& params, const ClipInfo& clip) {
+  ProcessingSettings settings = params.look;
+  settings.integerOutput = params.outputFormatCode != OUTPUT_BGRA_FLOAT_BOTTOM_UP;
+  settings.sensorBlackLevel = clip.look.blackLevel;
+  settings.nativeIso = clip.recording.nativeIso;
+  settings.movieColor.profile = clip.colorProfile;
+  if (settings.hdrModeFlag) settings.vesk += clip.look.exposureStops;
+  applySensorRules(settings, clip);
+  return settings;
+}
+
+bool runFrameDecode(const ClipInfo& frame, ByteSpan codecInput, const FrameDecodeParams& params,
+                    ProcessingSettings settings) {
+  const SinkRequest sinkRequest{.output = {params.outputWidth, params.outputHeight},
+                                .frame = {frame.recording.width, frame.recording.height},
+                                .halfMode = params.halfMode,
+                                .monochrome = frame.sensor.isMonochrome()};
+  settings.premiumMode = settings.colorVersion > 3 && (sinkRequest.isNative() || sinkRequest.isExactHalf());
+  adoptFrameSensor(settings, frame);
+  const std::shared_ptr<const LutSet> tables = acquireLutSet(settings);
+  if (!tables) return false;
+
+  OutputJob job = makeOutputJob(frame, params, settings);
+  job.lutSet = tables.get();
+  const std::unique_ptr<FrameSink> sink = createFrameSink(job, sinkRequest);
+  return sink && decodeTiles(codecInput, job, *sink) && sink->finish(&params.options);
+}
+
+}  // namespace k7z
