@@ -1,0 +1,33 @@
+// Scenes, and a camera that films them.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+
+#include "support/clip_builder.h"
+
+namespace k7z::test {
+
+using Light = std::array<double, 3>;  // Linear BT.709 red, green and blue; mid grey is 0.18.
+
+// The light at a point of the picture. x and y run from 0 to 1, from the top left.
+using Scene = std::function<Light(double x, double y)>;
+
+// Four greys from dark to bright above four colours, in equal cells.
+inline constexpr size_t kChartColumns = 4;
+inline constexpr size_t kChartRows = 2;
+Light chartPatch(size_t column, size_t row);
+Light chartScene(double x, double y);
+
+// Something to look at, for a 16:9 picture: a landscape with a colour chart, a grey ramp and a resolution star.
+Light sampleScene(double x, double y);
+
+// What the clip builder's default camera records of a scene in daylight.
+SensorMosaic photograph(const Scene& scene, uint32_t width, uint32_t height);
+
+// A one-frame clip of that, which the camera showed as BT.709.
+ClipDescription clipOfScene(const Scene& scene, uint32_t width, uint32_t height,
+                            const FrameEncoder& encoder = jpeg2000Encoder(), const PlaneCoding& coding = {});
+
+}  // namespace k7z::test
