@@ -150,7 +150,7 @@ struct ClipInfo {
   CameraLookSettings look;
   ClipRecordingInfo recording;
 
-  int32_t lensDistortionMode = 0;  // 0 none, 1 correction is available, 2 it is on by default
+  int32_t lensDistortionMode = 0;  // 0 without a lens model, else the default LensCorrection
   std::array<float, 4> lensDistortionCoefficients{};
   std::array<float, 2> lensCenter{};  // as fractions of the width and the height
 

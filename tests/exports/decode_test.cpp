@@ -47,21 +47,16 @@ Rgb inAces(const Light& c) {
 
 TEST_F(Decode, EverySizeAndPixelTypeShowsTheScene) {
   const HostClip clip = open(chartClip());
-  ClipProcessingRecord settings = clip.settings();
-  settings.gammaCurve = GAMMA_QLOG10;
-  settings.colorSpace = COLOR_SPACE_REC709;
-  settings.outputToneMap = TONE_MAP_NO_CONTRAST;
-  settings.highlightRollOff = ROLL_OFF_NONE;
   const auto qlog10 = [](double light) { return 0.224282 * std::log10((light + 0.01) * 155.975327 + 1); };
 
   for (const DecodeMode mode : kDecodeModes) {
     for (const OutputPixelType type : kPixelTypes) {
       SCOPED_TRACE(nameOfCode(mode) + " " + nameOfCode(type));
       Picture picture(clip, mode, type);
-      ASSERT_EQ(picture.decode(clip, 0, &settings), STATUS_OK);
+      ASSERT_EQ(picture.decode(clip), STATUS_OK);
       const bool linear = nameOfCode(type).starts_with("RBH");
       forEachPatch([&](size_t column, size_t row) {
-        Rgb expected = type == PIXEL_RGB_HALF_ACES ? inAces(chartPatch(column, row)) : chartPatch(column, row);
+        Rgb expected = (type == PIXEL_RGB_HALF_ACES ? inAces : inWideGamut)(chartPatch(column, row));
         if (!linear) std::ranges::transform(expected, expected.begin(), qlog10);
         const double tolerance = linear ? 0.002 + 0.012 * std::ranges::max(expected) : 0.005;
         EXPECT_THAT(patchOf(picture, column, row), Pointwise(DoubleNear(tolerance), expected));
@@ -108,7 +103,7 @@ TEST_F(Decode, EveryCodecAndInterPlaneModeShowsTheScene) {
       Picture picture(clip, mode, PIXEL_RGB_HALF);
       ASSERT_EQ(picture.decode(clip), STATUS_OK);
       forEachPatch([&](size_t column, size_t row) {
-        EXPECT_THAT(patchOf(picture, column, row), Pointwise(DoubleNear(0.02), chartPatch(column, row)));
+        EXPECT_THAT(patchOf(picture, column, row), Pointwise(DoubleNear(0.02), inWideGamut(chartPatch(column, row))));
       });
     }
   }

@@ -114,6 +114,7 @@ TEST_F(Tracks, MotionSamplesSpanItems) {
       for (int i = 0; i < records; ++i)
         std::ranges::copy(isLong ? longRecord(n++) : shortRecord(n++), back_inserter(item));
     }
+    description_.version = 0x601;  // The first to index the size of an inner header.
     description_.tracks = {track};
     const HostClip clip = open();
     ASSERT_EQ(K7Z_ACQ(clip), 6u);

@@ -44,7 +44,8 @@ TEST(PixelFixes, RepairAStuckSiteAndOutliveTheirReplacement) {
     settings.flashingPixelAdjust = FLASHING_PIXEL_OFF;
     Picture picture(clip, DECODE_FULL_RES_PREMIUM, PIXEL_RGB_HALF);
     EXPECT_EQ(picture.decode(clip, 0, &settings), STATUS_OK);
-    return (picture.at(40, 20)[1] > 0.3) + (picture.at(80, 20)[1] > 0.3);
+    const double limit = 1.5 * picture.at(10, 10)[1];
+    return (picture.at(40, 20)[1] > limit) + (picture.at(80, 20)[1] > limit);
   };
   const HostClip editor(path);
   const HostClip earlier(path);
@@ -69,7 +70,10 @@ TEST(PixelFixes, RepairAStuckSiteAndOutliveTheirReplacement) {
 }
 
 TEST(ColorScienceSets, EachListedSetHasACodeAndAName) {
-  const HostClip clip(testDataPath("clips/jpeg2000/B012_C034_0607XY_001.K7Z"));
+  const TempFolder folder;
+  ClipDescription description{.pictures = {noisePicture(PictureCodec::Jpeg2000, 1)}};
+  description.tags.raw(0x3000 | 149, {1, 1});  // The filter is interchangeable.
+  const HostClip clip(writeClip(description, folder.path()));
   const auto count = static_cast<int32_t>(K7Z_ACT(clip, SENSOR_COLOR_SCIENCE_SETS));
   ASSERT_GT(count, 1);
   for (int32_t index = -1; index <= count; ++index) {

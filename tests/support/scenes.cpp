@@ -2,13 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numeric>
 
 namespace k7z::test {
 namespace {
 
 // Sensor codes for each unit of light, at 5600 K and ISO 800. Measured once; the clips from an independent writer in
 // tests/data/clips/ keep the library honest about absolute colour.
-constexpr double kSensorResponse[3][3] = {{10000, 0, 0}, {0, 10000, 0}, {0, 0, 10000}};
+constexpr double kSensorResponse[3][3] = {{5542, 1569, 154}, {1444, 5809, 742}, {658, 1728, 3183}};
 constexpr uint16_t kBlackLevel = 64;  // In 12-bit codes.
 
 constexpr double kAspect = 16.0 / 9;
@@ -69,6 +70,14 @@ Light colorChart(double x, double y) {
 
 }  // namespace
 
+Light inWideGamut(const Light& light) {
+  constexpr double kMatrix[3][3] = {
+      {0.54195, 0.36015, 0.09791}, {0.07699, 0.76797, 0.15504}, {0.05887, 0.27349, 0.66763}};
+  Light converted;
+  for (size_t c = 0; c < 3; ++c) converted[c] = std::inner_product(light.begin(), light.end(), kMatrix[c], 0.0);
+  return converted;
+}
+
 Light chartPatch(size_t column, size_t row) { return kPatches[row][column]; }
 
 Light chartScene(double x, double y) {
@@ -107,7 +116,7 @@ ClipDescription clipOfScene(const Scene& scene, uint32_t width, uint32_t height,
                             const PlaneCoding& coding) {
   ClipDescription clip = clipOfMosaic(photograph(scene, width, height), encoder, coding);
   for (CodedPicture& picture : clip.pictures) picture.blackLevel = kBlackLevel;
-  clip.tags.u16(23, kBlackLevel).raw(0x3000 | 114, {1, 1}).raw(0x3000 | 115, {15, 15});
+  clip.tags.u16(23, kBlackLevel);
   return clip;
 }
 

@@ -11,6 +11,9 @@ namespace k7z::test {
 
 using Light = std::array<double, 3>;  // Linear BT.709 red, green and blue; mid grey is 0.18.
 
+// The same light in ZAVWideGamutRGB, which is what a half-float decode of these clips gives with their own settings.
+Light inWideGamut(const Light& light);
+
 // The light at a point of the picture. x and y run from 0 to 1, from the top left.
 using Scene = std::function<Light(double x, double y)>;
 
@@ -26,7 +29,7 @@ Light sampleScene(double x, double y);
 // What the clip builder's default camera records of a scene in daylight.
 SensorMosaic photograph(const Scene& scene, uint32_t width, uint32_t height);
 
-// A one-frame clip of that, which the camera showed as BT.709.
+// A one-frame clip of that, at 5600 K and ISO 800, whose own look is Qlog10 in ZAVWideGamutRGB.
 ClipDescription clipOfScene(const Scene& scene, uint32_t width, uint32_t height,
                             const FrameEncoder& encoder = jpeg2000Encoder(), const PlaneCoding& coding = {});
 
