@@ -93,8 +93,8 @@ void printMetadata(const Library& k7z, ClipHandle* clip) {
 std::vector<uint8_t> decode(const Library& k7z, ClipHandle* clip, uint64_t frame) {
   ClipProcessingRecord settings{.version = CLIP_PROCESSING_RECORD_VERSION, .size = sizeof settings};
   k7z.clipSettings(clip, &settings);
-  settings.colorSpace = COLOR_SPACE_SRGB;
-  settings.gammaCurve = GAMMA_SRGB;
+  settings.colorSpace = COLOR_SPACE_REC709;
+  settings.gammaCurve = GAMMA_BT1886;
 
   std::vector<uint8_t> pixels(size_t{3} * k7z.width(clip) * k7z.height(clip));  // `new` aligns to 16 bytes.
   const FrameDecodeRequest request{.version = FRAME_DECODE_REQUEST_VERSION,
