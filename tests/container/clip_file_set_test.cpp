@@ -1,6 +1,7 @@
 // Segments, audio, derived keys and the cost of opening and reading.
 #include "clip_fixture.h"
 #include "container/frame/frame_visitor.h"
+#include "container/segment/k7z_file.h"
 
 namespace k7z::test {
 namespace {
@@ -130,6 +131,27 @@ TEST_F(ClipTest, SoundBeyondTheLastFrameIsTrimmed) {
       EXPECT_FALSE(set.audioBlockLocation(0, c.blocks));
       expectAudio(0, 7000, std::min<uint64_t>(c.recorded, 4004));
     }
+}
+
+TEST_F(ClipTest, ASegmentFileOnItsOwn) {
+  ClipDescription clip = noiseClip(0x50B, 1);
+  clip.audio = ClipAudio{.samplesPerBlock = 125, .sampleCount = 300};
+  K7ZFile file;
+  ClipFileInfo fileInfo;
+  EXPECT_EQ(file.open("", fileInfo), OPEN_NO_NAME);
+  ASSERT_EQ(file.open(put(clip)[0].fileName, fileInfo), OPEN_OK);
+
+  Bytes buffer(1000);
+  EXPECT_EQ(file.readVideoFrame(1, buffer), 1000u);
+  EXPECT_EQ(file.readVideoFrame(0, buffer) + file.readVideoFrame(2, buffer) + file.readVideoFrameB(1, buffer), 0u);
+  EXPECT_EQ(file.readAudioRange(1, 400, buffer), 600u);
+  EXPECT_EQ(file.readAudioRange(1, 1001, buffer), 0u);
+
+  EXPECT_FALSE(file.trimAudioEnd(301));
+  EXPECT_EQ(file.trimAudioEnd(300), 1u);
+  EXPECT_EQ(file.readAudioSamples(1, buffer), 8u) << "one sample always stays";
+  file.close();
+  EXPECT_EQ(file.readVideoFrame(1, buffer) + file.readAudioSamples(1, buffer) + file.reopen(), 0u);
 }
 
 TEST_F(ClipTest, FirmwareThatStatedHalfItsChannelsIsCorrected) {

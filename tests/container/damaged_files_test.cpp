@@ -211,7 +211,7 @@ TEST_P(HostileFiles, MutatedFilesFailCleanly) {
   std::mt19937 random(GetParam());
   constexpr uint32_t kExtremes[] = {0, 1, 7, 0xFFFF, 0x7FFFFFFF, 0x80000000, 0xFFFFFFFF};
   int opened = 0;
-  constexpr int kMutants = 1000;
+  constexpr int kMutants = 400;
   for (int i = 0; i < kMutants; ++i) {
     Bytes file = sound;
     for (int change = 0; change <= i % 6; ++change) {

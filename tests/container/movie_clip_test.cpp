@@ -12,6 +12,7 @@ struct MovieScript {
   uint32_t width = 640;
   bool throws = false;
   bool framesReadable = true;
+  int64_t frameHeaderSize = 2048;
 };
 
 class ScriptedMovie final : public MovieMediaFile {
@@ -42,8 +43,8 @@ class ScriptedMovie final : public MovieMediaFile {
   std::optional<FileRange> audioBlockLocation(uint64_t) const override { return std::nullopt; }
 
   void applyHeader(ClipInfo& info, MetadataStore&) override { info.sensor.sensorCode = 128; }
-  bool readFrameMetadata(uint64_t, uint64_t limit, ClipInfo& info, MetadataStore& store) override {
-    info.frameHeaderReadSize = static_cast<int64_t>(limit / 2);
+  bool readFrameMetadata(uint64_t, uint64_t, ClipInfo& info, MetadataStore& store) override {
+    info.frameHeaderReadSize = script_.frameHeaderSize;
     store.setString("sensor_name", "not per frame");
     return script_.framesReadable;
   }
@@ -99,6 +100,7 @@ TEST_F(MovieClip, FailuresLeaveTheSetEmpty) {
   const std::pair<MovieScript, OpenResult> cases[] = {{{.result = OPEN_FAILED}, OPEN_FAILED},
                                                       {{.throws = true}, OPEN_FAILED},
                                                       {{.width = 0}, OPEN_BAD_FILE},
+                                                      {{.frameHeaderSize = 5120}, OPEN_BAD_FILE},
                                                       {{.framesReadable = false}, OPEN_BAD_FILE}};
   for (const auto& [script, result] : cases) {
     EXPECT_EQ(openMovie(script), result);

@@ -74,7 +74,7 @@ OpenResult K7ZFile::open(const std::string& path, ClipFileInfo& info) {
     return OPEN_BAD_FILE;
   }
   indexes_ = std::move(contents->indexes);
-  if (!contents->header.hasStreamB()) indexes_.videoB.truncate(0);
+  hasStreamB_ = contents->header.hasStreamB();
   trackCount_ = contents->header.trackCount;
   pixelMapAtomSize_ = contents->pixelMapAtomSize;
 
@@ -102,6 +102,7 @@ size_t K7ZFile::readPart(std::optional<FileRange> range, uint64_t start, std::sp
 }
 
 size_t K7ZFile::readVideoFrameRange(VideoStream stream, uint64_t n, size_t start, std::span<uint8_t> out) {
+  if (stream == VideoStream::B && !hasStreamB_) return 0;
   const IndexStore& index = stream == VideoStream::A ? indexes_.videoA : indexes_.videoB;
   return readPart(index.contentOf(entryOf(n), kAtomHeadSize), start, out);
 }

@@ -52,6 +52,7 @@ class K7ZFile final : public MediaFile {
   BinaryFile file_;
   SegmentIndexes indexes_;
   AudioLayout audio_;
+  bool hasStreamB_ = false;
   size_t trackCount_ = 0;
   uint64_t pixelMapAtomSize_ = 0;
 };
