@@ -10,6 +10,7 @@
 #include "base.h"
 #include "clip.h"
 #include "decode.h"
+#include "grade.h"
 #include "handshake.h"
 #include "io.h"
 #include "look.h"

@@ -1,5 +1,7 @@
 #include "frame/lifecycle.h"
 
+#include "color/settings/processing_settings.h"
+#include "color/tables/linearisation_table.h"
 #include "decode/clip/pixel_fix_list.h"
 #include "metadata/pixel_map_cache.h"
 #include "runtime/buffer_pool.h"
@@ -7,7 +9,25 @@
 
 namespace k7z {
 
-void warmUpLibrary() { processorCount(); }
+namespace {
+
+// The look that each table cache starts out with.
+ProcessingSettings warmUpSettings() {
+  ProcessingSettings settings{
+      .colorVersion = 3, .gammaCurve = GAMMA_LINEAR, .colorSpace = COLOR_SPACE_CAMERA, .kelvin = 5600, .iso = 800};
+  settings.sensor.sensorCode = 4;
+  settings.sensor.colorScienceRef = 5;
+  settings.sensorBlackLevel = 50;
+  return settings;
+}
+
+}  // namespace
+
+void warmUpLibrary() {
+  processorCount();
+  acquireLutSet(warmUpSettings());
+  acquireLinearisationTable({.sixteenBit = true, .sampleEncoding = SampleEncoding::kSquareLaw65535});
+}
 
 void releaseGlobalRegistries() {
   ClipPixelFixRegistry::clear();

@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "image/grade_parameter_block.h"
+
 namespace k7z {
 
 struct LutSet;
@@ -68,6 +70,8 @@ struct OutputJob {
   std::array<float, 3> lift = {0, 0, 0};
   std::array<float, 3> gamma = {1, 1, 1};
   std::array<float, 3> gain = {1, 1, 1};
+
+  GradeParameterBlock gradeParameters = neutralGradeParameters();  // Colour version 5.
 
   void* outputBuffer = nullptr;
   OutputFormatCode outputFormat = OUTPUT_UNSET;

@@ -161,6 +161,12 @@ void PixelWriter::writeCodes(const SampleRow& codes) const {
   }
 }
 
+void PixelWriter::writeHalves(const RowSpan& span, RowBuffer<uint16_t>& codes, const uint16_t* halfOfCode) const {
+  for (uint16_t* channel : codes.channels)
+    std::transform(channel, channel + span.count, channel, [=](uint16_t code) { return halfOfCode[code]; });
+  writeCodes({span, codes.from(0)});
+}
+
 void PixelWriter::writeFloats(const RgbRow& values) const {
   if (layout_->components != ComponentType::kFloat) throw std::logic_error("floats for a layout of codes");
   HWY_DYNAMIC_DISPATCH(packBgraFloat)(values, firstByte(values.span));
@@ -173,10 +179,7 @@ void PixelWriter::writeUnitValues(RgbRow& values, const uint16_t* halfOfCode) co
   }
   RowBuffer<uint16_t> codes;
   HWY_DYNAMIC_DISPATCH(toCode16)(values, codes);
-  if (layout_->components == ComponentType::kHalf) {
-    for (uint16_t* channel : codes.channels)
-      std::transform(channel, channel + values.span.count, channel, [=](uint16_t code) { return halfOfCode[code]; });
-  }
+  if (layout_->components == ComponentType::kHalf) return writeHalves(values.span, codes, halfOfCode);
   writeCodes({values.span, codes.from(0)});
 }
 

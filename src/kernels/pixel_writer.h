@@ -25,6 +25,9 @@ class PixelWriter {
   // half-float layouts take the code as it is.
   void writeCodes(const SampleRow& codes) const;
 
+  // For kHalf: each code goes through halfOfCode, which has 65536 entries. Uses `codes` as scratch.
+  void writeHalves(const RowSpan& span, RowBuffer<uint16_t>& codes, const uint16_t* halfOfCode) const;
+
   // For kFloat. The values are stored as they are.
   void writeFloats(const RgbRow& values) const;
 

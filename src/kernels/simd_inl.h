@@ -33,6 +33,8 @@ HWY_INLINE Floats splat(float value) { return hn::Set(kFloats, value); }
 HWY_INLINE Ints splatInt(int32_t value) { return hn::Set(kInts, value); }
 HWY_INLINE Floats loadFloats(const float* from) { return hn::LoadU(kFloats, from); }
 HWY_INLINE void storeFloats(Floats values, float* to) { hn::StoreU(values, kFloats, to); }
+HWY_INLINE Ints loadInts(const int32_t* from) { return hn::LoadU(kInts, from); }
+HWY_INLINE void storeInts(Ints values, int32_t* to) { hn::StoreU(values, kInts, to); }
 HWY_INLINE Floats toFloats(Ints values) { return hn::ConvertTo(kFloats, values); }
 
 // Towards zero. The values must be numbers that fit: see clampTo.
@@ -53,9 +55,20 @@ HWY_INLINE void storeSamples(Ints values, uint16_t* to, size_t count) {
   for (size_t i = 0; i < count; ++i) to[i] = lanes[i];
 }
 
+// Interleaves two vectors of values in 0..65535.
+HWY_INLINE void storeSamplePairs(Ints even, Ints odd, uint16_t* to) {
+  const hn::Repartition<uint16_t, IntTag> d;
+  hn::StoreU(hn::BitCast(d, hn::Or(even, hn::ShiftLeft<16>(odd))), d, to);
+}
+
 // Limits to 0..top; NaN gives 0 on every target.
 HWY_INLINE Floats clampTo(Floats values, float top) {
   return hn::IfThenElseZero(values > hn::Zero(kFloats), hn::Min(values, splat(top)));
+}
+
+// Both limits are included, and are below 2^31.
+HWY_INLINE hn::Mask<IntTag> liesWithin(Ints values, uint32_t low, uint32_t high) {
+  return hn::Not(hn::Or(values<splatInt(static_cast<int32_t>(low)), values> splatInt(static_cast<int32_t>(high))));
 }
 
 // The nearest 16-bit code, halves rounded up.

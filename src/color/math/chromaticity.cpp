@@ -22,8 +22,10 @@ Matrix3 rgbToXyzFromPrimaries(const Primaries& primaries) {
 
 Matrix3 xyzToRgbFromPrimaries(const Primaries& primaries) { return invertMat3(rgbToXyzFromPrimaries(primaries)); }
 
+const Matrix3d& coneResponseMatrix(Adaptation type) { return kConeMatrices[static_cast<size_t>(type)]; }
+
 Matrix3 adaptationMatrix(const Vec3& sourceWhite, const Vec3& targetWhite, Adaptation type) {
-  const Matrix3d& cones = kConeMatrices[static_cast<size_t>(type)];
+  const Matrix3d& cones = coneResponseMatrix(type);
   const auto response = [&](const Vec3& white) {
     return Vec3(cones * Vec3d(white)).map([](float value) { return std::max(value, 1e-4f); });
   };

@@ -44,6 +44,9 @@ Matrix3 xyzToRgbFromPrimaries(const Primaries& primaries);
 /// The cone responses in which an adaptation scales.
 enum class Adaptation { Bradford, Cat02, Cat16, VonKries };
 
+/// From XYZ to those responses.
+const Matrix3d& coneResponseMatrix(Adaptation type);
+
 /// The XYZ-to-XYZ matrix that takes one white to another.
 Matrix3 adaptationMatrix(const Vec3& sourceWhite, const Vec3& targetWhite, Adaptation type = Adaptation::Bradford);
 

@@ -1,5 +1,7 @@
 #include "color/tables/lut_set.h"
 
+#include "color/grade/channel_curves.h"
+#include "color/legacy/legacy_lut_set.h"
 #include "color/lut/lut_registry.h"
 #include "color/settings/processing_settings.h"
 #include "color/tables/table_cache.h"
@@ -12,7 +14,11 @@ ProcessingTableCache<ProcessingSettings, LutSet, SameTables> lutSets(50);
 
 std::optional<LutSet> buildForVersion(const ProcessingSettings& settings) {
   switch (settings.colorVersion) {
+    case 1:
+    case 2: return buildLegacyLutSet(settings);
+    case 3: return buildColorV3LutSet(settings);
     case 4: return buildVym2LutSet(settings);
+    case 5: return buildChannelCurves(settings);
     default: return std::nullopt;
   }
 }

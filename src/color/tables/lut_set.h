@@ -16,6 +16,9 @@ struct ProcessingSettings;
 inline constexpr size_t kCodeCount = 65536;
 using ChannelTable = std::array<float, kCodeCount>;
 
+/// For red, green and blue. Channels with the same curve share one table.
+using OutputTables = std::array<std::shared_ptr<const ChannelTable>, 3>;
+
 /// The half-float bit pattern of every 16-bit code. One spare entry lets a 32-bit gather read the last.
 using HalfOutputTable = std::array<uint16_t, kCodeCount + 1>;
 
@@ -26,7 +29,7 @@ inline constexpr int kOutputLatticeEdge = 33;
 inline constexpr float kVym2Pedestal = 64;
 
 /// Never changes once built, so any number of threads read it without a lock. Large tables are shared between the sets
-/// that agree on what they are built from, so a change of white balance or exposure builds none.
+/// that agree on what they are built from, so from version 4 a change of white balance or exposure builds none.
 struct LutSet {
   /// Camera RGB to the working or output space, on 16-bit codes. Version 5 uses only the linear part.
   AffineMatrix matrix;
@@ -54,8 +57,14 @@ struct LutSet {
   /// Versions 3 and 4, and only for kGammaFlatLinear, which the half-float pixel types use.
   std::shared_ptr<const HalfOutputTable> outputTable16;
 
-  /// Versions 1 to 3 and 5: the red, green and blue output curves. Versions 1 and 2 fill the first 4096 entries.
-  std::array<std::shared_ptr<const ChannelTable>, 3> outputTables;
+  /// Versions 1 to 3, unless `outputTable16` is set: values of 0..1, of which versions 1 and 2 fill the first 4096.
+  /// Version 5: values of 0..65535.
+  OutputTables outputTables;
+
+  bool hasOutputTables() const { return outputTables[0] && outputTables[1] && outputTables[2]; }
+  std::array<const float*, 3> outputTableData() const {
+    return {outputTables[0]->data(), outputTables[1]->data(), outputTables[2]->data()};
+  }
 };
 
 /// The tables for `settings`, from the process-wide cache or built now. Null when they cannot be built: an unknown

@@ -5,6 +5,7 @@
 #include "codecs/tile_decoder.h"
 #include "color/tables/lut_set.h"
 #include "decode/clip/sensor_class.h"
+#include "decode/sync/frame_grade.h"
 #include "rawproc/sinks/create_frame_sink.h"
 #include "rawproc/sinks/fixed_point_sink_adapter.h"
 #include "runtime/job_engine.h"
@@ -36,6 +37,12 @@ void adoptFrameSensor(ProcessingSettings& settings, const ClipInfo& frame) {
   settings.sensor = frame.sensor;
   settings.calibrationMode = frame.recording.ndShutterType;
   settings.calibrationKey = frame.recording.ndStops;
+}
+
+// Without one, a job at colour version 5 keeps its neutral paint.
+std::optional<FrameGrade> gradeOf(const ClipInfo& frame, const ProcessingSettings& settings) {
+  if (settings.colorVersion != 5 || frame.recording.codecKind == CODEC_JPEG_XS) return std::nullopt;
+  return FrameGrade(frame.gradeSectionMask, frame.grade, frame.gradeDetailForm);
 }
 
 OutputJob makeOutputJob(const ClipInfo& frame, const FrameDecodeParams& params, const ProcessingSettings& settings) {
@@ -109,11 +116,14 @@ bool runFrameDecode(const ClipInfo& frame, ByteSpan codecInput, const FrameDecod
                                 .monochrome = frame.sensor.isMonochrome()};
   settings.premiumMode = settings.colorVersion > 3 && (sinkRequest.isNative() || sinkRequest.isExactHalf());
   adoptFrameSensor(settings, frame);
+  const std::optional<FrameGrade> grade = gradeOf(frame, settings);
+  if (grade) grade->addTo(settings);
   const std::shared_ptr<const LutSet> tables = acquireLutSet(settings);
   if (!tables) return false;
 
   OutputJob job = makeOutputJob(frame, params, settings);
   job.lutSet = tables.get();
+  if (grade) job.gradeParameters = grade->parameters(settings.gammaCurve, *tables);
   const std::unique_ptr<FrameSink> sink = createFrameSink(job, sinkRequest);
   return sink && decodeTiles(codecInput, job, *sink) && sink->finish(&params.options);
 }

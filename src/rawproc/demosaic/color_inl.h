@@ -66,10 +66,8 @@ HWY_FLATTEN void runDiagonalColorPass(Rows& rows, int y, ptrdiff_t quads) {
 // Puts the two sites of each quad side by side.
 template <int kColor>
 HWY_INLINE void storeSitePairs(Floats atColorSite, Floats atGreenSite, uint16_t* out) {
-  const hn::Repartition<uint16_t, IntTag> d;
-  const Ints even = toInts(kColor == 0 ? atColorSite : atGreenSite),
-             odd = toInts(kColor == 0 ? atGreenSite : atColorSite);
-  hn::StoreU(hn::BitCast(d, hn::Or(even, hn::ShiftLeft<16>(odd))), d, out);
+  storeSamplePairs(toInts(kColor == 0 ? atColorSite : atGreenSite), toInts(kColor == 0 ? atGreenSite : atColorSite),
+                   out);
 }
 
 // Pass 5: red and blue at the green sites, from the four nearest neighbours. Writes the whole row of the span.

@@ -1,6 +1,8 @@
 #include "rawproc/output/output_stage.h"
 
+#include "rawproc/output/output_kernel_v1to3.h"
 #include "rawproc/output/output_kernel_v4.h"
+#include "rawproc/output/output_kernel_v5.h"
 
 namespace k7z {
 
@@ -9,7 +11,11 @@ bool runOutputStage(OutputJob& job, const ImageSource& image) {
   job.planeHeight = image.size().height;
   const auto writer = PixelWriter::create(job, job.planeWidth, job.planeHeight);
   if (!writer || !job.lutSet || job.lensCorrection) return false;
-  return job.colorVersion == 4 && OutputKernelV4(job, *writer).finish(image);
+  switch (job.colorVersion) {
+    case 5: return OutputKernelV5(job, *writer).finish(image);
+    case 4: return OutputKernelV4(job, *writer).finish(image);
+    default: return OutputKernelV1to3(job, *writer).finish(image);
+  }
 }
 
 }  // namespace k7z

@@ -18,7 +18,7 @@ class FullResSinkV4 final : public StoringSink {
   ImageSize output_;
 };
 
-// Exactly half size: corrects the Bayer planes and makes a pixel of each quad.
+// Exactly half size at colour versions 4 and 5: corrects the Bayer planes and makes a pixel of each quad.
 class HalfResSink final : public StoringSink {
  public:
   explicit HalfResSink(OutputJob& job);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "rawproc/sinks/color_sinks.h"
+#include "rawproc/sinks/legacy_sinks.h"
 #include "rawproc/sinks/monochrome_sinks.h"
 
 namespace k7z {
@@ -19,7 +20,10 @@ std::unique_ptr<FrameSink> createFrameSink(OutputJob& job, const SinkRequest& re
     return std::make_unique<MonochromeScaledSink>(job);
   }
   if (!native && !request.isExactHalf()) return std::make_unique<ScaledFrameSink>(job);
-  if (job.colorVersion < 4) return nullptr;
+  if (job.colorVersion < 4) {
+    if (native) return std::make_unique<FullResSink>(job, request.output);
+    return std::make_unique<HalfResSinkV1to3>(job);
+  }
   if (native) return std::make_unique<FullResSinkV4>(job, request.output);
   return std::make_unique<HalfResSink>(job);
 }

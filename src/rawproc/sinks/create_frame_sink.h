@@ -25,7 +25,7 @@ struct SinkRequest {
 
 // Picks the sink for the output size, the sensor and job.colorVersion, and sets the job's plane size and count. It
 // raises a monochrome job to colour version 3. The job outlives the sink, which reads the rest of it in its finish.
-// Null if the planes would be empty, or nothing reconstructs that colour version. Throws std::bad_alloc.
+// Null if the planes would be empty. Throws std::bad_alloc.
 std::unique_ptr<FrameSink> createFrameSink(OutputJob& job, const SinkRequest& request);
 
 }  // namespace k7z
