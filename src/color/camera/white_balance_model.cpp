@@ -3,6 +3,12 @@
 #include "color/tables/lut_set.h"
 
 namespace k7z {
+namespace {
+
+// The JPEG XS back-end has already moved the frame's black code here, so the matrices must not take it off again.
+constexpr float kDecodedBlack = 64;
+
+}  // namespace
 
 WhiteBalanceModel::WhiteBalanceModel(const CameraCalibration& calibration, const ProfileRecord& frame, KelvinTint white)
     : cameraToOutput_(rgbToRgbMatrix(calibration.cameraToXyz(), xyzToRgbFromPrimaries(kWideGamutPrimaries))),
@@ -18,13 +24,13 @@ WhiteBalanceModel::WhiteBalanceModel(const CameraCalibration& calibration, const
 }
 
 AffineMatrix WhiteBalanceModel::outputMatrix() const {
-  return withBlackAndPedestal(cameraToOutput_, blackCode_, kVym2Pedestal);
+  return withBlackAndPedestal(cameraToOutput_, kDecodedBlack, kVym2Pedestal);
 }
 
 Vec3 WhiteBalanceModel::clipLevels() const { return Vec3::all(whiteFraction_ * whiteGains_.min()); }
 
 AffineMatrix WhiteBalanceModel::balancedOutputMatrix() const {
-  return withBlackAndPedestal(balancedMatrix(), blackCode_, kVym2Pedestal);
+  return withBlackAndPedestal(balancedMatrix(), kDecodedBlack, kVym2Pedestal);
 }
 
 Vec3 WhiteBalanceModel::balancedClipLevels() const {

@@ -75,13 +75,13 @@ TEST(Vym2LutSet, UsesTheClipsCalibration) {
 
 TEST(Vym2LutSet, MovieWhiteBalanceIsAppliedOnceInEitherMode) {
   for (const bool premium : {false, true}) {
-    // 800 codes above black is the profile's mid grey.
-    EXPECT_THAT(develop(movieSettings({2850, 0}, premium), Vec3::all(800) / Vec3{1.2f, 1, 2.6f}, 4033),
+    // 800 codes above black is the profile's mid grey. The codec has moved black to code 64.
+    EXPECT_THAT(develop(movieSettings({2850, 0}, premium), Vec3::all(800) / Vec3{1.2f, 1, 2.6f}, 64),
                 isNear(Vec3::all(0.18f), 2e-4f));
     const Vec3 greenish{400, 800, 420};
     const KelvinTint picked = kelvinTintFromRgbCalibrated(movieProfile(), greenish);
     EXPECT_GT(std::abs(picked.tint), 5);
-    EXPECT_THAT(develop(movieSettings(picked, premium), greenish, 4033), isNear(Vec3::all(0.18f), 2e-3f));
+    EXPECT_THAT(develop(movieSettings(picked, premium), greenish, 64), isNear(Vec3::all(0.18f), 2e-3f));
   }
   EXPECT_THAT(buildVym2LutSet(movieSettings({2850, 0}, true))->clipLevels,
               isNear(Vec3::all(61646 / 65535.0f / 2.6f), 1e-4f));
@@ -93,7 +93,7 @@ TEST(Vym2LutSet, AMovieAtTheCamerasSettingFollowsEachFramesGains) {
   ProcessingSettings settings = movieSettings({4300, 0}, false);
   settings.movieColor.frameRecord.nativeRGain = 2.1f;
   settings.movieColor.frameRecord.nativeBGain = 1.4f;
-  EXPECT_THAT(develop(settings, Vec3::all(800) / Vec3{2.1f, 1, 1.4f}, 4033), isNear(Vec3::all(0.18f), 1e-3f));
+  EXPECT_THAT(develop(settings, Vec3::all(800) / Vec3{2.1f, 1, 1.4f}, 64), isNear(Vec3::all(0.18f), 1e-3f));
 }
 
 TEST(Vym2LutSet, SaturationWorksAloneAndNearNeutralValuesAreSkipped) {
