@@ -37,4 +37,10 @@ class IoInterface {
 typedef struct IoInterface IoInterface;
 #endif
 
+/** Serves all files that are opened from now on through `io`. Null changes nothing. */
+K7Z_API void K7Z_HAH(IoInterface* io);
+
+/** Goes back to the library's own file access. Files that are open stay with the interface that opened them. */
+K7Z_API void K7Z_HAI(void);
+
 #endif
