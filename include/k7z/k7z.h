@@ -11,11 +11,13 @@
 #include "clip.h"
 #include "decode.h"
 #include "grade.h"
+#include "decode_context.h"
 #include "handshake.h"
 #include "io.h"
 #include "look.h"
 #include "metadata.h"
 #include "processing.h"
+#include "raw_frame.h"
 #include "tracks.h"
 
 #endif

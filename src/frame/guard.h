@@ -3,6 +3,7 @@
 
 #include <k7z/base.h>
 
+#include <span>
 #include <string>
 #include <type_traits>
 
@@ -37,6 +38,11 @@ ApiStatus guardedStatus(ApiStatus fallback, Operation&& operation) noexcept {
 template <class Operation>
 void giveText(StringSink* sink, Operation&& operation) noexcept {
   if (sink) guarded([&] { sink->set(std::string(operation()).c_str()); });
+}
+
+// A buffer of the host's. A null one has no data and no length.
+inline std::span<const uint8_t> hostBytes(const void* bytes, uint64_t length) {
+  return {static_cast<const uint8_t*>(bytes), bytes ? length : 0};
 }
 
 // Whether a host record is there and begins with `version` and its own size.

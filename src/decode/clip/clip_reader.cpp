@@ -5,6 +5,7 @@
 #include "codecs/codec_kind.h"
 #include "color/lut/lut_registry.h"
 #include "container/frame/frame_visitor.h"
+#include "metadata/header/header_tags.h"
 #include "movie/qrix/mov_clip_file.h"
 #include "runtime/buffer_pool.h"
 
@@ -92,10 +93,8 @@ ApiStatus ClipReader::readFrameMetadata(uint64_t frame, MetadataStore& store, Me
   if (frame >= frameCount()) return STATUS_OUT_OF_RANGE;
   const bool read = withFiles([&](ClipFileSet& files) { return files.readFrameMetadata(frame + 1, store, external); });
   if (external) {
-    // The item decoder leaves its notes among the host's pairs.
-    if (externalChanged) *externalChanged = external->getInt("temp_user_external_changed") > 0;
-    external->erase("temp_user_external_count");
-    external->erase("temp_user_external_changed");
+    const bool changed = takeExternalSettingsNotes(*external);
+    if (externalChanged) *externalChanged = changed;
   }
   return read ? STATUS_OK : STATUS_INTERNAL_ERROR;
 }

@@ -86,6 +86,13 @@ bool decodeHeaderTags(ClipInfo& info, MetadataStore& store, MetadataStore* exter
   return runDerivationPass(decoder);
 }
 
+bool takeExternalSettingsNotes(MetadataStore& externalSettings) {
+  const bool changed = externalSettings.getInt("temp_user_external_changed") > 0;
+  externalSettings.erase("temp_user_external_count");
+  externalSettings.erase("temp_user_external_changed");
+  return changed;
+}
+
 std::string readPrintableText(std::string_view text) {
   std::string printable(text);
   std::ranges::replace_if(

@@ -20,6 +20,9 @@ class MetadataStore;
 bool decodeHeaderTags(ClipInfo& info, MetadataStore& store, MetadataStore* externalSettings,
                       std::span<const uint8_t> block, uint16_t headerVersion);
 
+// Removes the notes that decodeHeaderTags leaves among the host's pairs. True if they say that the pairs changed.
+bool takeExternalSettingsNotes(MetadataStore& externalSettings);
+
 // Turns every byte that is not printable ASCII into a blank, then removes the blanks at both ends.
 std::string readPrintableText(std::string_view text);
 
