@@ -1,6 +1,7 @@
 #include "codecs/jpeg2000/block_batches.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <numeric>
 
@@ -10,50 +11,80 @@
 namespace k7z::j2k {
 namespace {
 
+// Lanes wait for each other, so a batch is quickest if its blocks have as many passes, and about as many bytes.
+// From the top, a rank holds: the kind of batch (4 bits), the passes (7), and the logarithm of the bytes (9).
+constexpr int kPassesShift = 9;
+constexpr int kKindShift = 16;
+constexpr int kRankBits = 20;
+
+// The styles that suit lanes are even and below 16.
+constexpr uint32_t kGeneralKind = 15;
 constexpr size_t kGeneralBatchSize = 4;
 
-std::vector<RankedBlock> mergeAll(std::span<const std::vector<RankedBlock>> lists) {
-  if (lists.size() == 1) return lists[0];
-  const std::vector<RankedBlock> first = mergeAll(lists.first(lists.size() / 2));
-  const std::vector<RankedBlock> second = mergeAll(lists.subspan(lists.size() / 2));
-  std::vector<RankedBlock> merged;
-  merged.reserve(first.size() + second.size());
-  std::merge(first.begin(), first.end(), second.begin(), second.end(), std::back_inserter(merged));
-  return merged;
+uint32_t kindOf(const RankedBlock& block) { return block.rank >> kKindShift; }
+uint32_t passesOf(const RankedBlock& block) { return block.rank >> kPassesShift & 127; }
+
+// In steps of 1/32.
+uint32_t logarithm(uint32_t count) { return (std::bit_cast<uint32_t>(static_cast<float>(count + 1)) >> 18) - 127 * 32; }
+
+// Stable, by one half of the rank, the highest first. Other threads wait while blocks are sorted, hence no comparisons.
+void sortByDigit(std::span<const std::span<RankedBlock>> lists, int shift, std::span<RankedBlock> out) {
+  constexpr uint32_t kLargestDigit = (1 << kRankBits / 2) - 1;
+  const auto bucketOf = [&](const RankedBlock& block) { return ~block.rank >> shift & kLargestDigit; };
+  std::array<uint32_t, kLargestDigit + 1> places{};
+  for (const std::span<RankedBlock> list : lists)
+    for (const RankedBlock& block : list) ++places[bucketOf(block)];
+  std::exclusive_scan(places.begin(), places.end(), places.begin(), 0u);
+  for (const std::span<RankedBlock> list : lists)
+    for (const RankedBlock& block : list) out[places[bucketOf(block)]++] = block;
+}
+
+PooledArray<RankedBlock> sortByRank(std::span<const std::span<RankedBlock>> lists) {
+  size_t count = 0;
+  for (const std::span<RankedBlock> list : lists) count += list.size();
+  const PooledArray<RankedBlock> halfSorted(count);
+  PooledArray<RankedBlock> sorted(count);
+  sortByDigit(lists, 0, halfSorted.span());
+  sortByDigit(std::array{halfSorted.span()}, kRankBits / 2, sorted.span());
+  return sorted;
 }
 
 }  // namespace
 
-// Lanes wait for each other, so a batch is quickest if its blocks have as many passes, and then about as many bytes.
-RankedBlock::RankedBlock(const CodeBlock& block)
-    : rank_((suitsLanes(block) ? uint64_t{1} + block.style : kGeneralKind) << kKindShift |
-            uint64_t{block.passes} << kWorkShift | block.codedBytes),
-      block_(&block) {}
+RankedBlock RankedBlock::of(const CodeBlock& block) {
+  const uint32_t kind = suitsLanes(block) ? block.style : kGeneralKind;
+  const uint32_t bytes = std::min(logarithm(block.codedBytes), (1u << kPassesShift) - 1);
+  return {&block, kind << kKindShift | uint32_t(block.decodedPasses()) << kPassesShift | bytes};
+}
 
-BlockBatches::BlockBatches(std::span<const std::vector<RankedBlock>> lists, int threads) {
-  const std::vector<RankedBlock> ranked = mergeAll(lists);
-  uint64_t allWork = 0;
-  blocks_.reserve(ranked.size());
-  for (const RankedBlock& block : ranked) {
-    blocks_.push_back(block.block());
-    allWork += block.work();
-  }
+BlockBatches::BlockBatches(std::span<const std::span<RankedBlock>> lists, size_t threads) {
+  const PooledArray<RankedBlock> ranked = sortByRank(lists);
+  blocks_ = PooledArray<const CodeBlock*>(ranked.size());
+  std::ranges::transform(ranked, blocks_.begin(), &RankedBlock::block);
 
+  const auto passesIn = [](std::span<const RankedBlock> blocks) {
+    return std::transform_reduce(blocks.begin(), blocks.end(), size_t{0}, std::plus(), passesOf);
+  };
   const size_t lanes = laneCount();
-  for (size_t first = 0; first < ranked.size(); first += batches_.back().count) {
+  size_t passesLeft = passesIn(ranked.span());
+  for (size_t first = 0; first < ranked.size(); first += batches_.back().blocks.size()) {
     const RankedBlock& longest = ranked[first];
-    // A wide batch is the better use of a thread, unless it would leave other threads with nothing.
-    const bool wide = longest.work() * kMaxLaneVectors * lanes * size_t(threads) <= allWork;
-    const size_t room = !longest.inLanes() ? kGeneralBatchSize : wide ? kMaxLaneVectors * lanes : lanes;
-    size_t count = std::min(room, ranked.size() - first);
-    while (ranked[first + count - 1].kind() != longest.kind()) --count;
-    batches_.push_back({first, count, longest.inLanes()});
+    const bool inLanes = kindOf(longest) != kGeneralKind;
+    // A wide batch is the better use of a thread, unless it would outlast the other threads' work.
+    const bool wide = threads == 1 || passesOf(longest) * kMaxLaneVectors * lanes * threads <= passesLeft;
+    size_t count = std::min(!inLanes ? kGeneralBatchSize
+                            : wide   ? kMaxLaneVectors * lanes
+                                     : lanes,
+                            ranked.size() - first);
+    while (kindOf(ranked[first + count - 1]) != kindOf(longest)) --count;
+    batches_.push_back({blocks_.span().subspan(first, count), inLanes});
+    passesLeft -= passesIn(ranked.span().subspan(first, count));
   }
 }
 
 void BlockBatches::decode(size_t batch, std::span<const uint8_t> codestream) const {
-  const std::span blocks = std::span(blocks_).subspan(batches_[batch].first, batches_[batch].count);
-  if (batches_[batch].inLanes) return decodeInLanes(blocks, codestream);
+  const auto [blocks, inLanes] = batches_[batch];
+  if (inLanes) return decodeInLanes(blocks, codestream);
   for (const CodeBlock* block : blocks) decodeBlock(*block, codestream);
 }
 

@@ -6,21 +6,33 @@ namespace {
 // Each run of rows repeats the work of about five rows above it.
 constexpr int64_t kMinRunRows = 32;
 constexpr int64_t kRowRunsPerSlice = 6;
+constexpr size_t kCacheLine = 64;
 
-// Gives the coded blocks of the lowest resolutions room for their coefficients, and lists them.
-void collectBlocks(std::span<const Resolution> resolutions, Arena& arena, std::vector<RankedBlock>& list) {
-  constexpr size_t kCacheLine = 64;
-  for (const Resolution& resolution : resolutions) {
-    for (const Band& band : resolution.bands) {
-      for (CodeBlock& block : band.blocks) {
-        if (block.passes == 0) continue;
-        // An odd count of cache lines, or the same row of many blocks would compete for one set of the cache.
-        const size_t size = roundUp(block.storageSize(), kCacheLine) | kCacheLine;
-        block.coefficients = arena.reserve<uint8_t>(size, kCacheLine).data();
-        list.emplace_back(block);
-      }
+template <class Visit>
+void forEachSelectedBand(std::span<const TileComponent> components, const Selection& selection, Visit visit) {
+  for (const TileComponent& component : components)
+    for (const Resolution& resolution : component.resolutions.first(size_t(selection.resolutionsOf(*component.coding))))
+      std::ranges::for_each(resolution.bands, visit);
+}
+
+// Gives the blocks that are to be decoded room for their coefficients, and lists them.
+std::span<RankedBlock> collectBlocks(std::span<const TileComponent> components, const Selection& selection,
+                                     Arena& arena) {
+  size_t room = 0;
+  forEachSelectedBand(components, selection, [&](const Band& band) { room += band.blocks.size(); });
+  const std::span<RankedBlock> list = arena.reserve<RankedBlock>(room);
+
+  size_t count = 0;
+  forEachSelectedBand(components, selection, [&](const Band& band) {
+    for (CodeBlock& block : band.blocks) {
+      if (block.passes == 0) continue;
+      // An odd count of cache lines, or the same row of many blocks would compete for one set of the cache.
+      const size_t size = roundUp(block.storageSize(), kCacheLine) | kCacheLine;
+      block.coefficients = arena.reserve<uint8_t>(size, kCacheLine).data();
+      list[count++] = RankedBlock::of(block);
     }
-  }
+  });
+  return list.first(count);
 }
 
 }  // namespace
@@ -78,16 +90,13 @@ void CodestreamDecoder::readPacketRun(size_t number, Arena& arena) {
   const std::span parts(tile.parts);
   PacketReader reader(stream_, tile, run.wholeTile ? parts : parts.subspan(run.component, 1), arena);
   readPackets(reader, tile, components, static_cast<int>(run.component), selection_);
-
-  for (const TileComponent& component : components.first(std::min(count, size_t(selection_.components))))
-    collectBlocks(component.resolutions.first(size_t(selection_.resolutionsOf(*component.coding))), arena,
-                  codedBlocks_[number]);
-  std::sort(codedBlocks_[number].begin(), codedBlocks_[number].end());
+  codedBlocks_[number] =
+      collectBlocks(components.first(std::min(count, size_t(selection_.components))), selection_, arena);
 }
 
 bool CodestreamDecoder::decodeSlice(int slice, RowForm form, const std::function<void(const Row&)>& receive) {
   const auto planBatches = [&] {
-    batches_ = BlockBatches(codedBlocks_, static_cast<int>(arenas_.size()));
+    batches_ = BlockBatches(codedBlocks_, arenas_.size());
     blockWork_.setCount(batches_.count());
   };
   packetWork_.take([&](size_t run) { readPacketRun(run, arenas_[size_t(slice)]); }, planBatches);

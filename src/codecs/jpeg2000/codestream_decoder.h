@@ -58,7 +58,7 @@ class CodestreamDecoder {
   std::vector<TileComponent> components_;  // tile after tile
 
   std::vector<PacketRun> packetRuns_;
-  std::vector<std::vector<RankedBlock>> codedBlocks_;  // what each packet run found
+  std::vector<std::span<RankedBlock>> codedBlocks_;  // what each packet run found
   BlockBatches batches_;
   std::vector<RowRun> rowRuns_;
 

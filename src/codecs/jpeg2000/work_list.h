@@ -1,8 +1,10 @@
 #pragma once
 
+#include <hwy/cache_control.h>
+
 #include <atomic>
+#include <chrono>
 #include <cstddef>
-#include <thread>
 
 namespace k7z::j2k {
 
@@ -35,15 +37,16 @@ class WorkList {
 
   // After take(): waits for the items that others took. False if the list failed.
   bool wait() const {
-    // Items are short, and falling asleep and waking takes longer than most of them.
-    for (int turn = 0; turn < kTurnsBeforeSleep && state_ == kRunning; ++turn) std::this_thread::yield();
+    // Items are short, and falling asleep and waking takes about as long as one.
+    const auto patience = std::chrono::steady_clock::now() + kSpinTime;
+    while (state_ == kRunning && std::chrono::steady_clock::now() < patience) hwy::Pause();
     state_.wait(kRunning);
     return state_ == kDone;
   }
 
  private:
   enum State { kRunning, kDone, kFailed };
-  static constexpr int kTurnsBeforeSleep = 1000;
+  static constexpr std::chrono::microseconds kSpinTime{400};
 
   void end(State state) {
     state_ = state;

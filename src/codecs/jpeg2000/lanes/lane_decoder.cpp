@@ -19,6 +19,25 @@ namespace {
 
 using Blocks = std::span<const CodeBlock* const>;
 
+// Unstuffs a codeword, with up to a vector more of writing. Most are short and hold no FF, and are only copied.
+HWY_INLINE uint8_t* unstuff(std::span<const CodewordPiece> pieces, std::span<const uint8_t> codestream, uint8_t* out) {
+  size_t copied = 0;
+  if (pieces.size() == 1 && fitsWithin(pieces[0].offset, pieces[0].length + kLanes, codestream.size())) {
+    const uint8_t* const in = &codestream[pieces[0].offset];
+    const size_t length = pieces[0].length;
+    for (size_t plain = kLanes; plain == kLanes && copied < length; copied += plain) {
+      const Bytes bytes = hn::LoadU(kBytes, in + copied);
+      hn::StoreU(bytes, kBytes, out + copied);
+      plain = std::min(static_cast<size_t>(hn::FindFirstTrue(kBytes, hn::Eq(bytes, splat(0xFF)))), kLanes);
+    }
+    if (copied >= length) {
+      std::memset(out + length, 0xFF, 8);
+      return out + length;
+    }
+  }
+  return unstuffCodeword(pieces, codestream, out, copied);
+}
+
 // Blocks are lined up by their lowest plane, so that one with fewer planes joins in later. Passes are counted for the
 // whole batch.
 template <size_t kGroups>
@@ -26,7 +45,7 @@ class LaneBatch {
  public:
   LaneBatch(Blocks blocks, std::span<const uint8_t> codestream)
       : blocks_(blocks), codestream_(codestream), style_(blocks[0]->style) {
-    size_t codedBytes = kUnstuffedPadding;
+    size_t codedBytes = kLanes;
     for (const CodeBlock* block : blocks) {
       grid_.width = std::max<size_t>(grid_.width, block->width);
       grid_.height = std::max(grid_.height, roundUp<size_t>(block->height, 4));
@@ -93,7 +112,7 @@ class LaneBatch {
                      .horizontal = select(inHL | inHH, splat(1), splat(3)),
                      .vertical = select(inHL, splat(3), splat(1)),
                      .diagonal = select(inHH, splat(3), splat(1))};
-    group.feed.bits = codewords_;
+    group.feed.setBits(codewords_);
   }
 
   // The pieces of the codeword that a lane starts on: one pass, or the whole block.
@@ -108,7 +127,7 @@ class LaneBatch {
     uint8_t* next = codewords_;
     for (size_t g = 0; g < kGroups; ++g) {
       for (size_t lane = 0; lane < blocksOf(g).size(); ++lane) {
-        uint8_t* const end = unstuffCodeword(piecesOf(g, lane, pass), codestream_, next);
+        uint8_t* const end = unstuff(piecesOf(g, lane, pass), codestream_, next);
         groups_[g].feed.setCodeword(lane, 8 * uint32_t(next - codewords_), 8 * uint32_t(end - codewords_));
         next = end + 8;
       }

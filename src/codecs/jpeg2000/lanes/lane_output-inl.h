@@ -49,8 +49,13 @@ class LaneOutput {
   }
 
   void write() const {
-    for (size_t y = 0; y < grid_.height; ++y)
-      for (size_t x = 0; x < grid_.width; x += kRunLength) writeRun(x, y);
+    Line line;
+    for (size_t y = 0; y < grid_.height; ++y) {
+      for (size_t byte = 0; byte < byteCount_; ++byte) {
+        for (size_t x = 0; x < grid_.width; x += kRunLength) gather(x, y, byte, line);
+        scatter(line, y, byte);
+      }
+    }
   }
 
  private:
@@ -61,22 +66,24 @@ class LaneOutput {
     uint8_t bytes;
   };
 
-  HWY_INLINE void writeRun(size_t x, size_t y) const {
-    const Cell* const cells = grid_.cellAt(x, y) + group_;
-    std::array<LaneSet, kRunLength> carries;  // of the negation
-    for (size_t i = 0; i < kRunLength; ++i) carries[i] = cells[i * kGroups].negative;
-    for (size_t byte = 0; byte < byteCount_; ++byte) {
-      Run run = magnitudeBytes(x, y, byte);
-      K7Z_UNROLLED
-      for (size_t i = 0; i < kRunLength; ++i) {
-        const LaneSet negative = cells[i * kGroups].negative;
-        const LaneSet carry = carries[i];
-        carries[i] = carry & equal(run[i], splat(0));
-        run[i] = addWhere(carry, select(negative, hn::Not(run[i]), run[i]), splat(1));
-      }
-      transpose(run);
-      scatter(run, x, y, byte);
+  // One byte of each coefficient of a row.
+  struct Line {
+    alignas(64) uint8_t runs[kMaxBlockSide / kRunLength][kRunLength][kLanes];  // transposed
+    LaneSet carries[kMaxBlockSide];                                            // of the negation, into the next byte
+  };
+
+  HWY_INLINE void gather(size_t x, size_t y, size_t byte, Line& line) const {
+    Run run = magnitudeBytes(x, y, byte);
+    K7Z_UNROLLED
+    for (size_t i = 0; i < kRunLength; ++i) {
+      const LaneSet negative = grid_.cellAt(x + i, y)[group_].negative;
+      const LaneSet carry = byte == 0 ? negative : line.carries[x + i];
+      if (byte + 1 < byteCount_) line.carries[x + i] = carry & equal(run[i], splat(0));
+      run[i] = addWhere(carry, select(negative, hn::Not(run[i]), run[i]), splat(1));
     }
+    transpose(run);
+    K7Z_UNROLLED
+    for (size_t i = 0; i < kRunLength; ++i) hn::Store(run[i], kBytes, line.runs[x / kRunLength][i]);
   }
 
   // Bit 0 is the half step, and the planes follow.
@@ -99,15 +106,16 @@ class LaneOutput {
     return run;
   }
 
-  HWY_INLINE void scatter(const Run& run, size_t x, size_t y, size_t byte) const {
-    alignas(64) uint8_t lines[kRunLength][kLanes];
-    K7Z_UNROLLED
-    for (size_t i = 0; i < kRunLength; ++i) hn::Store(run[i], kBytes, lines[i]);
+  HWY_INLINE void scatter(const Line& line, size_t y, size_t byte) const {
     for (size_t lane = 0; lane < laneCount_; ++lane) {
       const Target target = targets_[lane];
-      if (x >= target.pitch || y >= target.height || byte >= target.bytes) continue;
-      std::memcpy(target.coefficients + (y * target.bytes + byte) * target.pitch + x,
-                  &lines[lane % kRunLength][lane / kRunLength * kRunLength], kRunLength);
+      if (y >= target.height || byte >= target.bytes) continue;
+      uint8_t* const out = target.coefficients + (y * target.bytes + byte) * target.pitch;
+      K7Z_UNROLLED
+      for (size_t x = 0; x < kMaxBlockSide; x += kRunLength)
+        if (x < target.pitch)
+          std::memcpy(out + x, &line.runs[x / kRunLength][lane % kRunLength][lane / kRunLength * kRunLength],
+                      kRunLength);
     }
   }
 

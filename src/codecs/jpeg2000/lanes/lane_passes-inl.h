@@ -10,9 +10,8 @@
 #include "codecs/jpeg2000/lanes/lane_decisions-inl.h"
 
 #define K7Z_EACH_GROUP(g) K7Z_UNROLLED for (size_t g = 0; g < kGroups; ++g)
-#ifndef K7Z_ROWS
-#define K7Z_ROWS K7Z_UNROLLED
-#endif
+// Unrolled over the rows of a stripe, a pass would outgrow the processor's cache of decoded instructions.
+#define K7Z_ROLLED _Pragma("GCC unroll 1")
 
 HWY_BEFORE_NAMESPACE();
 namespace k7z::j2k::HWY_NAMESPACE {
@@ -64,7 +63,7 @@ class LanePass {
         if constexpr (kKind == kCleanUp) {
           pass.cleanUp(x, top);
         } else {
-          K7Z_ROWS
+          K7Z_ROLLED
           for (size_t row = 0; row < 4; ++row)
             kKind == kSignificance ? pass.propagate(x, top + row) : pass.refine(x, top + row);
         }
@@ -182,7 +181,7 @@ class LanePass {
         inOddRow = uniforms(broken);
       }
     }
-    K7Z_ROWS
+    K7Z_ROLLED
     for (size_t row = 0; row < 4; ++row) {
       const size_t y = top + row;
       const Surroundings<kGroups> at = grid_.around(x, y);

@@ -12,25 +12,31 @@ namespace k7z::j2k {
 // A lane's context is one byte: the number of its state, and the more probable symbol in the top bit.
 constexpr uint8_t kMpsBit = 0x80;
 
-template <class T>
-using StateTable = std::array<T, 64>;
+using StateTable = std::array<uint8_t, 64>;
 
-template <class T, class Entry>
-constexpr StateTable<T> tableOfStates(Entry entry) {
-  StateTable<T> table{};
-  for (size_t i = 0; i < std::size(kMqStates); ++i) table[i] = static_cast<T>(entry(kMqStates[i], i));
+template <class Entry>
+constexpr StateTable tableOfStates(Entry entry) {
+  StateTable table{};
+  for (size_t i = 0; i < std::size(kMqStates); ++i) table[i] = static_cast<uint8_t>(entry(kMqStates[i], i));
   return table;
 }
 
-// What to exclusive-or a context with when its state moves on.
-alignas(64) inline constexpr auto kChangeAfterMps = tableOfStates<uint8_t>([](MqState state, size_t i) {
-  return state.afterMps ^ i;
-});
-alignas(64) inline constexpr auto kChangeAfterLps = tableOfStates<uint8_t>([](MqState state, size_t i) {
-  return (state.afterLps ^ i) | (state.lpsSwitches ? kMpsBit : 0);
+alignas(64) inline constexpr auto kQeLow = tableOfStates([](MqState s, size_t) { return s.qe; });
+alignas(64) inline constexpr auto kQeHigh = tableOfStates([](MqState s, size_t) { return s.qe >> 8; });
+
+// How far an interval is shifted up: if it is Qe, by the state; if it is the rest, by its top four bits.
+alignas(64) inline constexpr auto kQeShifts = tableOfStates([](MqState s, size_t) { return std::countl_zero(s.qe); });
+alignas(16) inline constexpr uint8_t kRestShifts[16] = {0, 0, 2, 2, 1, 1, 1, 1};
+
+// The bits of a context that change when its state moves on.
+alignas(64) inline constexpr auto kChangeAfterMps = tableOfStates([](MqState s, size_t i) { return s.afterMps ^ i; });
+alignas(64) inline constexpr auto kChangeAfterLps = tableOfStates([](MqState s, size_t i) {
+  return (s.afterLps ^ i) | (s.lpsSwitches ? kMpsBit : 0);
 });
 
-constexpr int qeShift(MqState state, size_t) { return std::countl_zero(state.qe); }
+// The two bytes of 1 << index.
+alignas(16) inline constexpr uint8_t kPowersLow[16] = {1, 2, 4, 8, 16, 32, 64, 128};
+alignas(16) inline constexpr uint8_t kPowersHigh[16] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 2, 4, 8, 16, 32, 64, 128};
 
 // The zero-coding context takes two look-ups of 16 entries. The first is by the horizontal and vertical neighbours:
 // 3 h + v, or 9 + h + v in an HH band. It gives a label, which the diagonal ones raise, by 1 each or by 3 in an HH

@@ -1,6 +1,7 @@
 #include "codecs/jpeg2000/lanes/unstuffer.h"
 
 #include <bit>
+#include <utility>
 
 #include "runtime/endian.h"
 
@@ -25,7 +26,7 @@ uint64_t markFFs(uint64_t word) {
 
 class BitString {
  public:
-  explicit BitString(uint8_t* start) : start_(start), next_(start) {}
+  BitString(uint8_t* start, size_t length) : start_(start), next_(start + length) {}
 
   // At most 56 bits, at the top of a word that is otherwise clear.
   void append(uint64_t bits, size_t count) {
@@ -59,11 +60,13 @@ class BitString {
 
 }  // namespace
 
-uint8_t* unstuffCodeword(std::span<const CodewordPiece> pieces, std::span<const uint8_t> codestream, uint8_t* out) {
-  BitString string(out);
+uint8_t* unstuffCodeword(std::span<const CodewordPiece> pieces, std::span<const uint8_t> codestream, uint8_t* out,
+                         size_t copied) {
+  BitString string(out, copied);
   bool afterFF = false;
   for (const CodewordPiece piece : pieces) {
-    for (size_t offset = piece.offset, end = offset + piece.length; offset < end;) {
+    const size_t end = size_t{piece.offset} + piece.length;
+    for (size_t offset = piece.offset + std::exchange(copied, 0); offset < end;) {
       size_t bytes = std::min<size_t>(end - offset, 7);
       uint64_t word = wordAt(codestream, offset) & ~(kOnes >> 8 * bytes);
       const uint64_t marks = markFFs(word);
