@@ -82,14 +82,21 @@ void PacketReader::readPieceLengths(HeaderBits& bits, CodeBlock& block) {
     block.pieces = arena_.reserve<CodewordPiece>(size_t(tile_.layers == 1 ? end : passesOfPlanes(block.planes))).data();
   CodewordPiece* const first = block.pieces + block.pieceCount;
   CodewordPiece* piece = first;
+  // A frame has a hundred thousand of these lengths. Copies stay in registers.
+  HeaderBits lengths = bits;
+  const int lengthBits = block.lengthBits;
+  const uint8_t style = block.style;
+  uint32_t codedBytes = block.codedBytes;
   for (int pass = block.passes; pass < end;) {
     uint32_t passes = 1;
-    for (; ++pass < end && !endsCodeword(block.style, pass - 1);) ++passes;
-    const uint32_t length = bits.read(block.lengthBits + static_cast<int>(std::bit_width(passes)) - 1);
+    for (; ++pass < end && !endsCodeword(style, pass - 1);) ++passes;
+    const uint32_t length = lengths.read(lengthBits + static_cast<int>(std::bit_width(passes)) - 1);
     require(length <= CodewordPiece::kMaxLength, "a codeword is too long");
     *piece++ = {0, length, passes};
-    block.codedBytes += length;
+    codedBytes += length;
   }
+  bits = lengths;
+  block.codedBytes = codedBytes;
   block.passes = static_cast<uint8_t>(end);
   block.pieceCount = static_cast<uint8_t>(piece - block.pieces);
   announced_.emplace_back(first, piece);
