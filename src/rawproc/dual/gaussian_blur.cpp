@@ -1,0 +1,113 @@
+#include "rawproc/dual/gaussian_blur.h"
+
+#include <algorithm>
+#include <cstring>
+#include <span>
+
+#include "rawproc/filters/gaussian.h"
+#include "rawproc/planes/work_plane.h"
+
+#undef HWY_TARGET_INCLUDE
+#define HWY_TARGET_INCLUDE "rawproc/dual/gaussian_blur.cpp"
+#include <hwy/foreach_target.h>
+#include <hwy/highway.h>
+
+#include "kernels/simd_inl.h"
+
+HWY_BEFORE_NAMESPACE();
+namespace k7z::HWY_NAMESPACE {
+namespace {
+
+// Enough sums at once to hide the latency of the multiply-add.
+constexpr size_t kVectors = 4;
+
+// out[x] is the weighted sum of in[x], in[x + step], ... The taps are symmetric. Works in whole blocks of kVectors.
+void convolve(const float* in, size_t step, std::span<const float> taps, size_t count, float* out) {
+  const size_t radius = taps.size() / 2;
+  for (size_t x = 0; x < count; x += kVectors * kLanes) {
+    const float *near = in + x, *far = near + 2 * radius * step;
+    Floats sums[kVectors];
+    for (size_t v = 0; v < kVectors; ++v) sums[v] = splat(taps[radius]) * loadFloats(near + radius * step + v * kLanes);
+    for (size_t k = 0; k < radius; ++k, near += step, far -= step) {
+      for (size_t v = 0; v < kVectors; ++v)
+        sums[v] = hn::MulAdd(splat(taps[k]), loadFloats(near + v * kLanes) + loadFloats(far + v * kLanes), sums[v]);
+    }
+    for (size_t v = 0; v < kVectors; ++v) storeFloats(sums[v], out + x + v * kLanes);
+  }
+}
+
+}  // namespace
+}  // namespace k7z::HWY_NAMESPACE
+HWY_AFTER_NAMESPACE();
+
+#if HWY_ONCE
+namespace k7z {
+
+HWY_EXPORT(convolve);
+
+namespace {
+
+// The blocks of convolve() divide this on every target.
+constexpr size_t kStripWidth = 64;
+
+// The sample that stands at position `shifted` - `radius` of a line.
+size_t mirrored(size_t shifted, size_t radius, size_t length) {
+  const size_t distance = shifted < radius ? radius - shifted : shifted - radius;
+  const size_t last = length - 1;
+  return distance <= last ? distance : last - std::min(distance - last, last);
+}
+
+// The row from column first - radius on.
+void copyMirrored(const float* row, size_t width, size_t first, size_t radius, std::span<float> line) {
+  const size_t begin = radius - std::min(first, radius), end = std::min(line.size(), width + radius - first);
+  for (size_t i = 0; i < begin; ++i) line[i] = row[mirrored(first + i, radius, width)];
+  std::copy_n(row + (first + begin - radius), end - begin, &line[begin]);
+  for (size_t i = end; i < line.size(); ++i) line[i] = row[mirrored(first + i, radius, width)];
+}
+
+bool isFlat(Plane<const float> plane, const Tile& area) {
+  const float* const first = plane.row(area.top) + area.left;
+  if (std::memcmp(first, first + 1, (area.width() - 1) * sizeof(float)) != 0) return false;
+  for (size_t y = area.top + 1; y < area.bottom; ++y)
+    if (std::memcmp(first, plane.row(y) + area.left, area.width() * sizeof(float)) != 0) return false;
+  return true;
+}
+
+}  // namespace
+
+GaussianBlurJob::GaussianBlurJob(float sigma) : taps_{1} {
+  if (!(sigma >= 0.0001f)) return;
+  taps_.resize(2 * truncateTo<size_t>(sigma + 1) + 1);
+  buildNormalizedGaussianTaps(taps_, sigma);
+}
+
+void GaussianBlurJob::blurTile(Plane<const float> in, const Tile& tile, Plane<float> out) const {
+  const size_t radius = taps_.size() / 2, height = tile.bottom - tile.top;
+  // Masks are 0 or 1 nearly everywhere.
+  if (isFlat(in, tile.grown(radius, sizeOf(in)))) {
+    for (size_t y = tile.top; y < tile.bottom; ++y)
+      std::fill_n(out.row(y) + tile.left, tile.width(), in.row(tile.top)[tile.left]);
+    return;
+  }
+
+  const size_t width = roundUp(tile.width(), kStripWidth);
+  const PooledArray<float> line(width + 2 * radius);
+  const WorkPlane<float> rows({width, height + 2 * radius});
+  for (size_t i = 0; i < rows.height; ++i) {
+    copyMirrored(in.row(mirrored(tile.top + i, radius, in.height)), in.width, tile.left, radius, line.span());
+    HWY_DYNAMIC_DISPATCH(convolve)(line.data(), 1, taps_, width, rows.row(i));
+  }
+  // Down one strip at a time, whose rows stay in the first-level cache. No row is read after its own sum is made.
+  for (size_t x = 0; x < width; x += kStripWidth) {
+    for (size_t i = 0; i < height; ++i)
+      HWY_DYNAMIC_DISPATCH(convolve)(rows.row(i) + x, rows.stride, taps_, kStripWidth, rows.row(i) + x);
+  }
+  for (size_t i = 0; i < height; ++i) std::copy_n(rows.row(i), tile.width(), out.row(tile.top + i) + tile.left);
+}
+
+bool GaussianBlurJob::blur(Plane<const float> in, Plane<float> out) const {
+  return forEachTile(sizeOf(in), [&](const Tile& tile) { blurTile(in, tile, out); });
+}
+
+}  // namespace k7z
+#endif

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <array>
+
+#include "image/plane.h"
+#include "kernels/rows.h"
+#include "rawproc/image_size.h"
+#include "runtime/buffer_pool.h"
+#include "runtime/numbers.h"
+
+namespace k7z {
+
+// A plane on loan from the buffer pool, for a stage that writes every sample before it reads any. Unlike those of a
+// PlaneStore, its samples start as whatever the pool's last user left. Each row is followed by kRowSlack spare ones.
+template <typename Sample>
+class WorkPlane : public Plane<Sample> {
+ public:
+  WorkPlane() = default;
+
+  // Throws std::bad_alloc.
+  explicit WorkPlane(ImageSize size)
+      : Plane<Sample>{nullptr, size.width, size.height, roundUp(size.width + kRowSlack, kRowSlack)},
+        samples_(this->stride * size.height) {
+    this->data = samples_.data();
+  }
+
+ private:
+  PooledArray<Sample> samples_;
+};
+
+template <typename Sample>
+struct RgbWorkPlanes : std::array<WorkPlane<Sample>, 3> {
+  explicit RgbWorkPlanes(ImageSize size) {
+    for (WorkPlane<Sample>& plane : *this) plane = WorkPlane<Sample>(size);
+  }
+
+  template <typename Viewed>
+  operator std::array<Plane<Viewed>, 3>() const {
+    return {(*this)[0], (*this)[1], (*this)[2]};
+  }
+};
+
+template <typename Sample>
+ImageSize sizeOf(const Plane<Sample>& plane) {
+  return {plane.width, plane.height};
+}
+
+// Red, green and blue. Each row is followed by kRowSlack readable samples.
+using RgbPlanes = std::array<Plane<const uint16_t>, 3>;
+
+inline SampleRow rowOf(const RgbPlanes& planes, RowSpan span) {
+  return {span, {planes[0].row(span.y) + span.x, planes[1].row(span.y) + span.x, planes[2].row(span.y) + span.x}};
+}
+
+}  // namespace k7z
