@@ -63,15 +63,22 @@ K7Z_ASSERT_OFFSET(FrameDecodeRequest, metadata, 56);
  * Decodes one frame of the first exposure into the request's buffer. Blocks until the pixels are written.
  * Any thread may call it; decodes run one at a time.
  *
+ * A clip with extended highlights blends its two exposures at full and half size, unless K7Z_ADE has switched that
+ * off. A dual-exposure clip blends them when the request has a blend record. Either way the frame is decoded at colour
+ * version 4, without lens correction, and the metadata is that of track 1. Except for a HOST_NO_EXT_HIGHLIGHTS host, a
+ * blend record needs COLOR_VERSION_3 or COLOR_VERSION_4 in the settings, and a pixel type other than
+ * PIXEL_RGB16_BOTTOM_UP, PIXEL_RGB16_PLANAR and PIXEL_RGB_HALF_BOTTOM_UP.
+ *
  * @return STATUS_OK; STATUS_BAD_BUFFER if the buffer is null, too small or not 16-byte aligned; STATUS_OUT_OF_RANGE;
  *         STATUS_INVALID_PARAMETER for an unknown code, or half floats with the grade switched off;
  *         STATUS_BAD_TARGET for half floats at colour version 5; STATUS_EXPOSURE_MISMATCH for a blend of a clip that
- *         is not dual-exposure; STATUS_DECODE_FAILED if the frame is damaged, which leaves other frames decodable.
+ *         is not dual-exposure, or whose exposures lie less than a stop apart (STATUS_INTERNAL_ERROR with extended
+ *         highlights); STATUS_DECODE_FAILED if the frame is damaged, which leaves other frames decodable.
  */
 K7Z_API ApiStatus K7Z_AAI(ClipHandle* clip, uint64_t frame, const FrameDecodeRequest* request);
 
 /**
- * As K7Z_AAI, for exposure track 0 or 1.
+ * As K7Z_AAI, for exposure track 0 or 1. A decode that blends the exposures ignores `track`.
  *
  * @return Also STATUS_INVALID_PARAMETER for another track, and STATUS_EXPOSURE_MISMATCH for track 1 of a clip that is
  *         not dual-exposure.

@@ -1,6 +1,7 @@
 #include "frame/lifecycle.h"
 
 #include "color/settings/processing_settings.h"
+#include "color/tables/half_float_lut_set.h"
 #include "color/tables/linearisation_table.h"
 #include "decode/clip/pixel_fix_list.h"
 #include "metadata/pixel_map_cache.h"
@@ -26,6 +27,7 @@ ProcessingSettings warmUpSettings() {
 void warmUpLibrary() {
   processorCount();
   acquireLutSet(warmUpSettings());
+  acquireHalfFloatLutSet(warmUpSettings());
   acquireLinearisationTable({.sixteenBit = true, .sampleEncoding = SampleEncoding::kSquareLaw65535});
 }
 

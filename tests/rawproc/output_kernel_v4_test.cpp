@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "color/tables/lut_set.h"
+#include "rawproc/highlights/highlight_reconstructor.h"
 #include "rawproc/output/output_stage.h"
 #include "rgb16_buffer.h"
 #include "support/simd_targets.h"
@@ -144,23 +145,14 @@ TEST_F(KernelV4, AnAmountWithoutAReconstructorAppliesTheLookAlone) {
   expectOutput(model([&](Vec3d v) { return modelLook(job, v / 65535); }), 3);
 }
 
-TEST_F(KernelV4, ThePhasesAroundAReconstructionSkipTheBalanceAndTheLook) {
+TEST_F(KernelV4, AReconstructionEndsInScaledLogCodesWithoutTheLook) {
   job.highlightAmount = 4;
   job.interPlaneMode = 1;
   tables.curvesEnabled = tables.matrix3Enabled = tables.lut3dEnabled = true;
-  std::array<std::vector<float>, 3> floats;
-  LinearPlanes planes;
-  for (size_t c = 0; c < 3; ++c) {
-    floats[c].resize(kSize.width * kSize.height);
-    planes[c] = {floats[c].data(), kSize.width, kSize.height, kSize.width};
-  }
-  const auto writer = PixelWriter::create(job, kSize.width, kSize.height);
-  const OutputKernelV4 kernel(job, *writer);
-  ASSERT_TRUE(kernel.linearize(source, planes));
-  EXPECT_TRUE(buffer.untouched());
-  ASSERT_TRUE(kernel.encodeReconstructed(planes));
-  EXPECT_LE(
-      largestDifference(buffer.pixels(), model([&](Vec3d v) { return modelEncode(job, modelLinear(job, v), 28); })), 1);
+  tables.clipLevels = Vec3::all(1.01f);  // Nothing is rebuilt.
+  HighlightReconstructor reconstructor(kSize);
+  job.highlightReconstructor = &reconstructor;
+  expectOutput(model([&](Vec3d v) { return modelEncode(job, modelLinear(job, v), 28); }), 1);
 }
 
 TEST_F(KernelV4, FailsWithoutWritingWhenItLacksATableOrALayout) {

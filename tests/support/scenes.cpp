@@ -120,4 +120,13 @@ ClipDescription clipOfScene(const Scene& scene, uint32_t width, uint32_t height,
   return clip;
 }
 
+ClipDescription clipOfExposures(const Scene& scene, const Scene& secondScene, uint32_t width, uint32_t height,
+                                float stops) {
+  const Scene darker = [&](double x, double y) { return mix({}, secondScene(x, y), std::exp2(-stops)); };
+  ClipDescription clip = clipOfScene(scene, width, height);
+  clip.secondPictures = clipOfScene(darker, width, height).pictures;
+  clip.tags.f32(100, stops);
+  return clip;
+}
+
 }  // namespace k7z::test

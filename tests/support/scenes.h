@@ -33,4 +33,9 @@ SensorMosaic photograph(const Scene& scene, uint32_t width, uint32_t height);
 ClipDescription clipOfScene(const Scene& scene, uint32_t width, uint32_t height,
                             const FrameEncoder& encoder = jpeg2000Encoder(), const PlaneCoding& coding = {});
 
+// The same with two exposures. The second, of `secondScene`, is `stops` darker. It is a dual-exposure clip, and from
+// version 6.1 one with extended highlights.
+ClipDescription clipOfExposures(const Scene& scene, const Scene& secondScene, uint32_t width, uint32_t height,
+                                float stops);
+
 }  // namespace k7z::test

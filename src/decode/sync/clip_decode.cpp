@@ -1,5 +1,6 @@
 #include "decode/sync/clip_decode.h"
 
+#include "decode/sync/exposure_pair_decode.h"
 #include "decode/sync/frame_decode.h"
 #include "runtime/feature_flags.h"
 
@@ -23,7 +24,7 @@ bool wantsBothExposures(const LoadedClip* clip, const FrameDecodeRequest& reques
 }  // namespace
 
 ApiStatus decodeTrackFrame(LoadedClip* clip, uint64_t track, uint64_t frame, const FrameDecodeRequest& request) {
-  if (wantsBothExposures(clip, request)) return STATUS_NOT_SUPPORTED;
+  if (wantsBothExposures(clip, request)) return decodeExposurePair(clip, frame, request);
   if (track > 1) return STATUS_INVALID_PARAMETER;
   if (!clip) return STATUS_NOT_LOADED;
   ClipReader& reader = clip->reader();
@@ -36,15 +37,23 @@ ApiStatus decodeTrackFrame(LoadedClip* clip, uint64_t track, uint64_t frame, con
                                                   decodeLimitsOf(reader), params);
   if (status != STATUS_OK) return status;
 
-  if (hasExtendedFeatures()) {
-    const ColorMatch match = clip->colorMatch().get();
-    params.look.colorMatchEnabled = match.enabled;
-    params.look.colorMatchMatrix = match.matrix;
-  }
-  const std::shared_ptr<const PixelFixList> fixes = clip->pixelFixes();
+  applyColorMatch(*clip, params.look);
+  return decodeFrame(*clip, streamOfTrack(track), frame, params, storeOf(request.metadata)) ? STATUS_OK
+                                                                                            : STATUS_DECODE_FAILED;
+}
+
+void applyColorMatch(LoadedClip& clip, ProcessingSettings& look) {
+  if (!hasExtendedFeatures()) return;
+  const ColorMatch match = clip.colorMatch().get();
+  look.colorMatchEnabled = match.enabled;
+  look.colorMatchMatrix = match.matrix;
+}
+
+bool decodeFrame(LoadedClip& clip, VideoStream stream, uint64_t frame, FrameDecodeParams params,
+                 MetadataStore* frameMetadata) {
+  const std::shared_ptr<const PixelFixList> fixes = clip.pixelFixes();
   if (fixes) fixes->attachTo(params.options);
-  return decodeFrame(reader, streamOfTrack(track), frame, params, storeOf(request.metadata)) ? STATUS_OK
-                                                                                             : STATUS_DECODE_FAILED;
+  return decodeFrame(clip.reader(), stream, frame, params, frameMetadata);
 }
 
 bool decodeFrame(ClipReader& reader, VideoStream stream, uint64_t frame, const FrameDecodeParams& params,

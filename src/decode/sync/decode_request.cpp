@@ -70,11 +70,6 @@ bool wantsLensCorrection(const ClipProcessingRecord& record, int32_t lensSetting
   return record.lensCorrection == LENS_CORRECTION_ON || lensSetting != LENS_CORRECTION_OFF;
 }
 
-void takeFirstGenerationGrade(ProcessingSettings& look, const ClipProcessingRecord& record) {
-  look.saturation = record.saturation;
-  std::ranges::copy(record.liftGammaGain, look.liftGammaGain.begin());
-}
-
 void takeVym2Grade(ProcessingSettings& look, const ClipProcessingRecord& record) {
   look.gradeEnabled = record.gradeEnabled == 1;
   look.rollOff = record.highlightRollOff;
@@ -119,6 +114,11 @@ DecodeLimits decodeLimitsOf(const ClipInfo& info) {
 
 bool hasKnownOutputCodes(const ClipProcessingRecord& record) {
   return isUpTo(record.gammaCurve, GAMMA_POWER_26) && isUpTo(record.colorSpace, COLOR_SPACE_P3_D65);
+}
+
+void takeFirstGenerationGrade(ProcessingSettings& look, const ClipProcessingRecord& record) {
+  look.saturation = record.saturation;
+  std::ranges::copy(record.liftGammaGain, look.liftGammaGain.begin());
 }
 
 ProcessingSettings lookOfRecord(const ClipProcessingRecord& record, int32_t colorVersion) {

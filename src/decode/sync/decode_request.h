@@ -60,6 +60,10 @@ struct FrameDecodeParams {
   bool lensCorrection = false;
   FrameDecodeOptions options;
 
+  // For one exposure of a highlight blend: the output is then Qlog10 codes of the light times `highlightAmount`.
+  HighlightReconstructor* highlightReconstructor = nullptr;
+  float highlightAmount = 0;
+
   // The host's side of the colour settings. The clip and the frame add the sensor's.
   ProcessingSettings look;
 };
@@ -71,6 +75,9 @@ ApiStatus translateDecodeRequest(const FrameDecodeRequest& request, ClipProcessi
 
 // The fields of a clamped record that a colour version uses.
 ProcessingSettings lookOfRecord(const ClipProcessingRecord& record, int32_t colorVersion);
+
+// The saturation, lift, gamma and gain of colour versions 1 to 3.
+void takeFirstGenerationGrade(ProcessingSettings& look, const ClipProcessingRecord& record);
 
 // Half floats hold scene-linear light, which not every look can give.
 ApiStatus adaptLookToHalfFloats(ProcessingSettings& look, const ClipProcessingRecord& record, uint32_t pixelType);

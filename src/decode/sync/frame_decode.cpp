@@ -28,52 +28,10 @@ void applySensorRules(ProcessingSettings& settings, const ClipInfo& clip) {
   }
 }
 
-// A filter or a calibration can change in mid-clip.
-void adoptFrameSensor(ProcessingSettings& settings, const ClipInfo& frame) {
-  if (frame.recording.codecKind == CODEC_JPEG_XS) {
-    settings.movieColor.frameRecord = frame.colorProfile.record;
-    return;
-  }
-  settings.sensor = frame.sensor;
-  settings.calibrationMode = frame.recording.ndShutterType;
-  settings.calibrationKey = frame.recording.ndStops;
-}
-
 // Without one, a job at colour version 5 keeps its neutral paint.
 std::optional<FrameGrade> gradeOf(const ClipInfo& frame, const ProcessingSettings& settings) {
   if (settings.colorVersion != 5 || frame.recording.codecKind == CODEC_JPEG_XS) return std::nullopt;
   return FrameGrade(frame.gradeSectionMask, frame.grade, frame.gradeDetailForm);
-}
-
-OutputJob makeOutputJob(const ClipInfo& frame, const FrameDecodeParams& params, const ProcessingSettings& settings) {
-  OutputJob job;
-  job.interPlaneMode = static_cast<int32_t>(frame.codecVariant);
-  job.sampleEncoding = sampleEncodingOf(frame);
-  job.linearSamples = frame.recording.codecKind == CODEC_JPEG_XS;
-  if (job.linearSamples) job.blackLevel = frame.colorProfile.record.blackCode;
-
-  job.detail = params.detail;
-  job.denoise = params.denoise;
-  job.sharpness = params.sharpnessMode;
-  if (settings.colorVersion <= 3 ? isLaterColorSensor(frame.sensor) : !frame.sensor.isMonochrome()) {
-    job.debFilter = params.multiPassFilter;
-    job.flashingPixelAdjust = params.flashingPixelStrength;
-    job.maskLineAdjust = params.patternCorrection;
-  }
-  job.lensCorrection = params.lensCorrection && frame.lensDistortionMode != 0;
-  job.lensCentre = frame.lensCenter;
-  job.lensCoefficients = frame.lensDistortionCoefficients;
-
-  job.colorVersion = settings.colorVersion;
-  job.highlightDesaturation = settings.hqv;
-  for (size_t c = 0; c < 3; ++c) {
-    job.lift[c] = settings.liftGammaGain[c].lift;
-    job.gamma[c] = settings.liftGammaGain[c].gamma;
-    job.gain[c] = settings.liftGammaGain[c].gain;
-  }
-  job.outputBuffer = params.outputBuffer;
-  job.outputFormat = params.outputFormatCode;
-  return job;
 }
 
 bool decodeTiles(ByteSpan codecInput, OutputJob& job, FrameSink& sink) {
@@ -106,6 +64,49 @@ ProcessingSettings makeProcessingSettings(const FrameDecodeParams& params, const
   if (settings.hdrModeFlag) settings.vesk += clip.look.exposureStops;
   applySensorRules(settings, clip);
   return settings;
+}
+
+void adoptFrameSensor(ProcessingSettings& settings, const ClipInfo& frame) {
+  if (frame.recording.codecKind == CODEC_JPEG_XS) {
+    settings.movieColor.frameRecord = frame.colorProfile.record;
+    return;
+  }
+  settings.sensor = frame.sensor;
+  settings.calibrationMode = frame.recording.ndShutterType;
+  settings.calibrationKey = frame.recording.ndStops;
+}
+
+OutputJob makeOutputJob(const ClipInfo& frame, const FrameDecodeParams& params, const ProcessingSettings& settings) {
+  OutputJob job;
+  job.interPlaneMode = static_cast<int32_t>(frame.codecVariant);
+  job.sampleEncoding = sampleEncodingOf(frame);
+  job.linearSamples = frame.recording.codecKind == CODEC_JPEG_XS;
+  if (job.linearSamples) job.blackLevel = frame.colorProfile.record.blackCode;
+
+  job.detail = params.detail;
+  job.denoise = params.denoise;
+  job.sharpness = params.sharpnessMode;
+  if (settings.colorVersion <= 3 ? isLaterColorSensor(frame.sensor) : !frame.sensor.isMonochrome()) {
+    job.debFilter = params.multiPassFilter;
+    job.flashingPixelAdjust = params.flashingPixelStrength;
+    job.maskLineAdjust = params.patternCorrection;
+  }
+  job.lensCorrection = params.lensCorrection && frame.lensDistortionMode != 0;
+  job.lensCentre = frame.lensCenter;
+  job.lensCoefficients = frame.lensDistortionCoefficients;
+
+  job.colorVersion = settings.colorVersion;
+  job.highlightDesaturation = settings.hqv;
+  for (size_t c = 0; c < 3; ++c) {
+    job.lift[c] = settings.liftGammaGain[c].lift;
+    job.gamma[c] = settings.liftGammaGain[c].gamma;
+    job.gain[c] = settings.liftGammaGain[c].gain;
+  }
+  job.highlightReconstructor = params.highlightReconstructor;
+  job.highlightAmount = params.highlightAmount;
+  job.outputBuffer = params.outputBuffer;
+  job.outputFormat = params.outputFormatCode;
+  return job;
 }
 
 bool runFrameDecode(const ClipInfo& frame, ByteSpan codecInput, const FrameDecodeParams& params,

@@ -29,7 +29,8 @@ HWY_INLINE const Sample* nearestRow(const Plane<Sample>& plane, size_t y, ptrdif
 // Fills line[0..count - 1] with valueAt(column) from column `centre` - `margin` on. Beyond the plane's `width` columns
 // the nearest one repeats.
 template <typename ValueAt>
-HWY_INLINE void fillLine(float* line, size_t count, size_t centre, size_t margin, size_t width, const ValueAt& valueAt) {
+HWY_INLINE void fillLine(float* line, size_t count, size_t centre, size_t margin, size_t width,
+                         const ValueAt& valueAt) {
   const size_t begin = margin - std::min(centre, margin), end = std::min(count, width + margin - centre);
   for (size_t i = begin; i < end; i += kLanes) storeFloats(valueAt(centre + i - margin), line + i);
   std::fill(line, line + begin, line[begin]);
@@ -66,7 +67,9 @@ void reduceSampleRow(const Plane<const uint16_t>& fine, size_t y, const Plane<fl
   reduceRow(fine, y, coarse);
 }
 
-void reduceFloatRow(const Plane<const float>& fine, size_t y, const Plane<float>& coarse) { reduceRow(fine, y, coarse); }
+void reduceFloatRow(const Plane<const float>& fine, size_t y, const Plane<float>& coarse) {
+  reduceRow(fine, y, coarse);
+}
 
 // A piece of a row of the next finer level. Even positions take (1 8 1) / 10 of a sample and its neighbours, odd ones
 // the mean of two. Above the coarsest level there is no plane, and the piece is 0.
@@ -77,9 +80,8 @@ class ExpandedRow {
       std::ranges::fill(values_, 0.0f);
       return;
     }
-    const auto even = [](Floats a, Floats b, Floats c) HWY_ATTR {
-      return hn::MulAdd(splat(0.1f), a + c, splat(0.8f) * b);
-    };
+    const auto even = [](Floats a, Floats b, Floats c)
+                          HWY_ATTR { return hn::MulAdd(splat(0.1f), a + c, splat(0.8f) * b); };
     const auto odd = [](Floats b, Floats c) HWY_ATTR { return splat(0.5f) * (b + c); };
     const float *const above = nearestRow(*coarse, span.y / 2, -1), *const row = coarse->row(span.y / 2),
                        *const below = nearestRow(*coarse, span.y / 2, 1);

@@ -55,9 +55,8 @@ HWY_INLINE Pixels replacementOf(const Pixels& pixels, const BorderColors::Row& b
 
 // Rewrites the row, and stores the share of each pixel that was replaced.
 void blendHighlights(RgbRow& row, const Vec3& whiteLevels, const BorderColors& borderColors, float* weights) {
-  const float white = std::min({whiteLevels[0], whiteLevels[1], whiteLevels[2]});
-  const Vec3 toLevel = {1 / (whiteLevels[0] * kHighlightScale), 1 / (whiteLevels[1] * kHighlightScale),
-                        1 / (whiteLevels[2] * kHighlightScale)};
+  const float white = whiteLevels.min();
+  const Vec3 toLevel = Vec3::all(1) / (whiteLevels * kHighlightScale);
   const BorderColors::Row borders = borderColors.row(row.span);
   const float cellCount = borderColors.cellCount();
   const Floats zero = hn::Zero(kFloats), one = splat(1.0f);

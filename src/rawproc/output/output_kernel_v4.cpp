@@ -1,10 +1,9 @@
 #include "rawproc/output/output_kernel_v4.h"
 
-#include <algorithm>
-
 #include "color/tables/lut_set.h"
 #include "kernels/encode_rows.h"
 #include "kernels/look_rows.h"
+#include "rawproc/highlights/highlight_reconstructor.h"
 
 namespace k7z {
 namespace {
@@ -23,8 +22,7 @@ bool forEachSampleRow(const ImageSource& image, const Work& work) {
 bool OutputKernelV4::finish(const ImageSource& image) const {
   if (!hasTables()) return false;
   if (!(job_.highlightAmount > 0.001f)) return runFullPipeline(image);
-  // Highlight reconstruction is not available.
-  return !job_.highlightReconstructor && finishEncoded(image);
+  return job_.highlightReconstructor ? encodeReconstructed(image) : finishEncoded(image);
 }
 
 bool OutputKernelV4::runFullPipeline(const ImageSource& image) const {
@@ -37,23 +35,11 @@ bool OutputKernelV4::runFullPipeline(const ImageSource& image) const {
   });
 }
 
-bool OutputKernelV4::linearize(const ImageSource& image, const LinearPlanes& planes) const {
-  return forEachSampleRow(image, [&](const SampleRow& samples, RgbRow& row) {
-    linearizeRow(samples, sampleForm(), row);
-    for (size_t c = 0; c < 3; ++c) std::copy_n(row[c], row.span.count, planes[c].row(row.span.y) + row.span.x);
+bool OutputKernelV4::encodeReconstructed(const ImageSource& image) const {
+  return job_.highlightReconstructor->reconstruct(image, sampleForm(), tables_.clipLevels, [this](RgbRow& row) {
+    encode(row, tables_.scale * job_.highlightAmount);
+    pack(row);
   });
-}
-
-bool OutputKernelV4::encodeReconstructed(const LinearPlanes& planes) const {
-  return hasTables() && forEachTile({planes[0].width, planes[0].height}, [&](const Tile& tile) {
-           RgbRow row{};
-           for (size_t y = tile.top; y < tile.bottom; ++y) {
-             row.span = {tile.left, y, tile.width()};
-             for (size_t c = 0; c < 3; ++c) std::copy_n(planes[c].row(y) + tile.left, tile.width(), row[c]);
-             encode(row, tables_.scale * job_.highlightAmount);
-             pack(row);
-           }
-         });
 }
 
 bool OutputKernelV4::finishEncoded(const ImageSource& codes) const {

@@ -6,17 +6,12 @@
 // of the balance, and the second on their blend.
 #pragma once
 
-#include <array>
-
 #include "image/output_job.h"
 #include "kernels/linear_rows.h"
 #include "kernels/pixel_writer.h"
 #include "rawproc/image_source.h"
 
 namespace k7z {
-
-// Linear red, green and blue of a whole image. The rows need no padding.
-using LinearPlanes = std::array<Plane<float>, 3>;
 
 // Every phase runs on all cores, and answers false unless it finished.
 class OutputKernelV4 {
@@ -27,12 +22,9 @@ class OutputKernelV4 {
   // Runs the phases that the job's highlight amount and reconstructor select.
   [[nodiscard]] bool finish(const ImageSource& image) const;
 
-  // The two phases around a highlight reconstruction. The second writes Qlog10 codes, with no look.
-  [[nodiscard]] bool linearize(const ImageSource& image, const LinearPlanes& planes) const;
-  [[nodiscard]] bool encodeReconstructed(const LinearPlanes& planes) const;
-
  private:
   bool runFullPipeline(const ImageSource& image) const;
+  bool encodeReconstructed(const ImageSource& image) const;
   bool finishEncoded(const ImageSource& codes) const;
 
   bool hasTables() const;
