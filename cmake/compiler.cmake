@@ -31,6 +31,9 @@ add_compile_options(-ffp-contract=off -fno-math-errno)
 add_compile_definitions(HWY_DISABLE_PCLMUL_AES "HWY_DISABLED_TARGETS=(HWY_SVE|HWY_SVE2|HWY_SVE_256|HWY_SVE2_128)")
 if(CMAKE_SYSTEM_PROCESSOR MATCHES "x86_64|AMD64")
   add_compile_options(-march=x86-64-v2)
+elseif(CMAKE_SYSTEM_PROCESSOR STREQUAL "aarch64")
+  # Highway 1.0 builds its NEON vectors for +crypto, and so must whatever holds one. No such instruction is used.
+  add_compile_options(-march=armv8-a+crypto)
 endif()
 
 if(K7Z_SANITIZERS)

@@ -104,10 +104,11 @@ Resolution layOutResolution(const Rect& tile, const ComponentCoding& coding, int
 }  // namespace
 
 int64_t countLayoutItems(const Rect& tile, const ComponentStyle& style) {
+  constexpr int64_t kItemsPerPrecinct = 8;
   int64_t count = 0;
   for (int number = 0; number <= style.levels; ++number) {
     const ResolutionShape shape(tile, style, number);
-    count += 1 + shape.precinctGrid().area();
+    count += kItemsPerPrecinct * (1 + shape.precinctGrid().area());  // a resolution costs about as much
     for (size_t b = 0; b < shape.bandCount(); ++b) count += shape.blockGrid(b).area();
   }
   return count;

@@ -51,7 +51,7 @@ struct TileComponent {
   std::span<Resolution> resolutions;  // from the lowest up
 };
 
-// How many resolutions, precincts and blocks the whole component has: what laying it out costs.
+// What laying out the whole component costs, in items of about a block's size.
 int64_t countLayoutItems(const Rect& tile, const ComponentStyle& style);
 
 // Lays out the lowest `resolutionCount` resolutions, with every block still empty.

@@ -38,6 +38,13 @@ HWY_INLINE uint8_t* unstuff(std::span<const CodewordPiece> pieces, std::span<con
   return unstuffCodeword(pieces, codestream, out, copied);
 }
 
+// A batch's blocks lie all over the frame. Their bytes are asked for a pass before they are needed.
+HWY_INLINE void prefetchPiece(std::span<const CodewordPiece> pieces, std::span<const uint8_t> codestream) {
+  if (pieces.empty()) return;
+  for (size_t line = 0; line < 3; ++line)
+    __builtin_prefetch(codestream.data() + std::min(pieces[0].offset + 64 * line, codestream.size()));
+}
+
 // Blocks are lined up by their lowest plane, so that one with fewer planes joins in later. Passes are counted for the
 // whole batch.
 template <size_t kGroups>
@@ -51,7 +58,9 @@ class LaneBatch {
       grid_.height = std::max(grid_.height, roundUp<size_t>(block->height, 4));
       planeCount_ = std::max(planeCount_, block->decodedPlanes());
       codedBytes += block->codedBytes + kUnstuffedPadding;
+      __builtin_prefetch(block->pieces + block->pieceCount - 1);
     }
+    for (const CodeBlock* block : blocks) prefetchPiece(block->codewordPieces(), codestream);
     // Few sizes, so that the pool always has them.
     const size_t cellBytes = grid_.cellCount() * sizeof(Cell);
     const size_t clearedBytes = cellBytes + size_t(planeCount_) * grid_.planeSize() * sizeof(LaneSet);
@@ -130,6 +139,7 @@ class LaneBatch {
         uint8_t* const end = unstuff(piecesOf(g, lane, pass), codestream_, next);
         groups_[g].feed.setCodeword(lane, 8 * uint32_t(next - codewords_), 8 * uint32_t(end - codewords_));
         next = end + 8;
+        prefetchPiece(piecesOf(g, lane, pass + 1), codestream_);
       }
     }
     for (LaneGroup& group : groups_) group.coder.start(group.feed);

@@ -111,6 +111,7 @@ class LaneOutput {
       const Target target = targets_[lane];
       if (y >= target.height || byte >= target.bytes) continue;
       uint8_t* const out = target.coefficients + (y * target.bytes + byte) * target.pitch;
+      if (y + 2 < target.height) __builtin_prefetch(out + 2 * target.bytes * target.pitch, 1);
       K7Z_UNROLLED
       for (size_t x = 0; x < kMaxBlockSide; x += kRunLength)
         if (x < target.pitch)
