@@ -48,7 +48,7 @@ TEST(AsShotSettings, FollowTheClipsColorVersionAndSensor) {
             std::tuple(1.0f, 1.5f, 0.5f));
   EXPECT_EQ(record.flashingPixelAdjust, FLASHING_PIXEL_OFF);
 
-  info.look.colorVersion = 5;
+  info.look.defaultColorVersion = 5;
   record = loadDefaultProcessingRecord(info, store);
   EXPECT_EQ(std::tuple(record.colorVersion, record.gammaCurve, record.contrast), std::tuple(4, 19, 0.0f));
 }

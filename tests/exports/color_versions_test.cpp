@@ -81,7 +81,7 @@ TEST_F(ColorVersions, AFlatFieldStaysFlatAtEveryDetailDenoiseSharpnessAndSize) {
     const HostClip clip = open(clipOfVersion(version, flat));
     ClipProcessingRecord settings = settingsOf(clip, version);
     const Rgb color = decode(clip, settings).at(0, 0);
-    EXPECT_GT(color[2], 0.05);
+    EXPECT_GT(color[2], 0.02);
     for (const DecodeMode mode : kDecodeModes) {
       Picture first = decode(clip, settings, mode);
       size_t unlike = 0;

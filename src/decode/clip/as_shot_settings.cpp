@@ -79,8 +79,8 @@ void loadVersion5Look(ClipProcessingRecord& record, const ClipInfo& info) {
   record.colorVersion = COLOR_VERSION_5;
   record.cdlEnabled = 0;
   record.exposureAdjust = info.look.exposureAdjust;
-  record.gammaCurve = info.gradeGamma;
-  record.colorSpace = info.gradeColorSpace;
+  if (info.gradeGamma >= 0) record.gammaCurve = info.gradeGamma;
+  if (info.gradeColorSpace >= 0) record.colorSpace = info.gradeColorSpace;
 }
 
 }  // namespace
@@ -94,11 +94,13 @@ ClipProcessingRecord loadDefaultProcessingRecord(const ClipInfo& info, const Met
   record.kelvin = store.getFloat("white_balance_kelvin");
   record.tint = store.getFloat("white_balance_tint");
 
-  if (info.look.colorVersion == 5) {
+  // A graded clip allows version 4, but was shot to be shown at version 5.
+  const int32_t version = std::max(info.look.colorVersion, info.look.defaultColorVersion);
+  if (version == 5) {
     loadVersion5Look(record, info);
   } else {
     loadCameraLook(record, info, store);
-    (info.look.colorVersion == 4 ? loadVersion4Grade : loadVersion3Grade)(record, info.look, store);
+    (version == 4 ? loadVersion4Grade : loadVersion3Grade)(record, info.look, store);
     record.hdrModeFlag = hasExtendedFeatures() && store.getInt("hdr_mode") == 1;
   }
   clampProcessingRecord(record);
