@@ -17,7 +17,7 @@ constexpr uint32_t kWidth = 256, kHeight = 128;
 constexpr int kVersions[] = {2, 3, 5};  // A clip of version 1 is decoded at version 2.
 
 // Items of the header.
-constexpr uint16_t kSensorCode = 67, kFilter = 72, kColorVersion = 70, kGradeMask = 232;
+constexpr uint16_t kSensorCode = 67, kFilter = 72, kNativeIso = 132, kColorVersion = 70, kGradeMask = 232;
 
 Light midGrey(double, double) { return {0.18, 0.18, 0.18}; }
 
@@ -127,6 +127,18 @@ TEST_F(ColorVersions, Version3HalfFloatsShowTheScene) {
     const Light light = chartPatch(patch % 4, patch / 4);
     EXPECT_THAT(picture.patch(patch % 4, patch / 4, 4, 2),
                 Pointwise(DoubleNear(0.03 * std::ranges::max(light)), light));
+  }
+}
+
+TEST_F(ColorVersions, AMonochromeSensorStaysGrey) {
+  ClipDescription description = clipOfVersion(3, {kWidth, kHeight, std::vector<uint16_t>(kWidth * kHeight, 9000)});
+  description.tags.u8(kSensorCode, 5).u32(kFilter, 4).u16(kNativeIso, 800);
+  const HostClip clip = open(description);
+  // ISO 800 is 2.5 times unity gain, above a black of 1024 codes that the curve takes as 800.
+  const double light = ((9000 - 1024) * 2.5 + 800) / 65535;
+  for (const DecodeMode mode : kDecodeModes) {
+    EXPECT_THAT(centreOf(decode(clip, settingsOf(clip, 3), mode)),
+                testing::Each(DoubleNear(1.099 * std::pow(light, 0.45) - 0.099, 0.003)));
   }
 }
 
