@@ -6,12 +6,14 @@
 #ifndef K7Z_K7Z_H
 #define K7Z_K7Z_H
 
+#include "async.h"
 #include "audio.h"
 #include "base.h"
 #include "clip.h"
 #include "decode.h"
 #include "decode_context.h"
 #include "grade.h"
+#include "frame_container.h"
 #include "handshake.h"
 #include "io.h"
 #include "look.h"

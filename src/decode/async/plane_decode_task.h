@@ -1,0 +1,50 @@
+#pragma once
+
+#include <array>
+#include <memory>
+
+#include "codecs/tile_decoder.h"
+#include "decode/async/async_decode_task.h"
+#include "image/output_job.h"
+#include "rawproc/sinks/bayer_plane_sink.h"
+#include "rawproc/sinks/fixed_point_sink_adapter.h"
+#include "runtime/buffer_pool.h"
+
+namespace k7z {
+
+// A job of the CPU decoder. Its frame stage leaves slices, which decode straight into the container's planes.
+class PlaneDecodeTask final : public AsyncDecodeTask {
+ public:
+  // `partThreads` is how many threads will run the slices.
+  PlaneDecodeTask(AsyncFrameJob& job, std::unique_ptr<FrameSource> source, size_t partThreads)
+      : AsyncDecodeTask(job, std::move(source)), partThreads_(static_cast<int>(partThreads)) {}
+
+  // At submission, after the layout. False if memory runs out.
+  bool borrowReadBuffers();
+
+  // Of all exposures together, once the frame stage has succeeded.
+  int sliceCount() const;
+  // On any thread, in any order. Does nothing once the task has failed or was aborted: no slice waits for another
+  // that has not started.
+  void decodeSlice(int slice);
+
+ private:
+  struct ExposureDecode {
+    int sliceCount() const { return tileDecoder ? tileDecoder->jobCount() : 0; }
+    FrameSink& activeSink();
+
+    PooledArray<uint8_t> readBuffer;
+    OutputJob outputJob;
+    BayerPlaneSink planeSink{outputJob};
+    FixedPointSinkAdapter adapterSink{outputJob, planeSink};
+    std::unique_ptr<TileDecoder> tileDecoder;
+  };
+
+  ApiStatus prepare(const AsyncMode& mode, ImageDescriptorChunk& descriptor) override;
+  OutputJob makeOutputJob(const AsyncMode& mode, const ClipInfo& frame, MutableByteSpan planes) const;
+
+  const int partThreads_;
+  std::array<ExposureDecode, kMaxExposures> exposures_;
+};
+
+}  // namespace k7z
