@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "support/clip_builder.h"
+#include "support/host_clip.h"
+
 namespace k7z::bench {
 namespace {
 
@@ -81,6 +84,14 @@ const test::J2kPicture& scenePlanes() {
 const test::CameraStream& sceneStream() {
   static const test::CameraStream stream = test::encodeCameraStream(scenePlanes(), {.step = kStep});
   return stream;
+}
+
+ClipHandle* sceneClip() {
+  using namespace test;
+  static const TempFolder folder;
+  static const bool ready = shakeHands();
+  static const HostClip clip(writeClip({.pictures = {jpeg2000Picture(sceneStream())}}, folder.path()));
+  return ready ? clip.get() : nullptr;
 }
 
 }  // namespace k7z::bench

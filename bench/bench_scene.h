@@ -2,6 +2,8 @@
 // with sensor noise. Each form is made on first use and kept.
 #pragma once
 
+#include <k7z/clip.h>
+
 #include <cstdint>
 #include <vector>
 
@@ -20,5 +22,8 @@ const test::J2kPicture& scenePlanes();
 
 // The planes in the camera's JPEG 2000 form, at about 3 bits a sample.
 const test::CameraStream& sceneStream();
+
+// A one-frame clip of that stream, opened through the shared library. Null if the handshake fails.
+ClipHandle* sceneClip();
 
 }  // namespace k7z::bench

@@ -3,7 +3,6 @@
 #include <benchmark/benchmark.h>
 
 #include "bench_scene.h"
-#include "support/clip_builder.h"
 #include "support/host_clip.h"
 #include "yardstick.h"
 
@@ -11,13 +10,6 @@ namespace k7z::bench {
 namespace {
 
 using namespace test;
-
-ClipHandle* sceneClip() {
-  static const TempFolder folder;
-  static const bool ready = shakeHands();
-  static const HostClip clip(writeClip({.pictures = {jpeg2000Picture(sceneStream())}}, folder.path()));
-  return ready ? clip.get() : nullptr;
-}
 
 void playback(benchmark::State& state, DecodeMode mode) {
   ClipProcessingRecord settings{.version = CLIP_PROCESSING_RECORD_VERSION, .size = sizeof settings};

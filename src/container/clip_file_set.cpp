@@ -67,10 +67,13 @@ uint64_t ClipFileSet::trackItemCount(size_t track) const {
   return !segments_.empty() && track < segments_.front().info.trackCount ? totals_.trackItems[track] : 0;
 }
 
-size_t ClipFileSet::videoBufferSize() const {
+uint64_t codecInputCapacityFor(uint64_t frameSize) {
   constexpr uint64_t kLeastHeadroom = 1 << 20;
-  const uint64_t largest = totals_.largestVideoFrame;
-  return segments_.empty() ? 0 : roundUp(largest + std::max(largest / 4, kLeastHeadroom), kPageSize);
+  return roundUp(frameSize + std::max(frameSize / 4, kLeastHeadroom), kPageSize);
+}
+
+size_t ClipFileSet::videoBufferSize() const {
+  return segments_.empty() ? 0 : codecInputCapacityFor(totals_.largestVideoFrame);
 }
 
 size_t ClipFileSet::readBufferSize() const {

@@ -22,6 +22,9 @@ struct VideoFrame;
 // The audio sample, at 48 kHz, with which frame n (from 0) starts.
 uint64_t audioSamplesAtFrame(const ClipInfo& info, uint64_t n);
 
+// Enough for the codec input of a frame atom of that size, at any output level.
+uint64_t codecInputCapacityFor(uint64_t frameSize);
+
 // The files of one open clip: the numbered segments of a K7Z recording, or one movie file.
 //
 // Frames, audio blocks and track items are counted from 1 over the whole clip, and tracks from 0. Every query answers

@@ -86,7 +86,8 @@ void K7Z_CGD(GpuDecoderHandle* handle) {
 }
 
 ApiStatus K7Z_CGF(ClipHandle* handle) {
-  return clipStatus(handle, [](LoadedClip& clip) { return isClipGpuDecodable(clip) ? STATUS_OK : STATUS_NOT_SUPPORTED; });
+  return clipStatus(handle,
+                    [](LoadedClip& clip) { return isClipGpuDecodable(clip) ? STATUS_OK : STATUS_NOT_SUPPORTED; });
 }
 
 uint64_t K7Z_CGG(const AsyncFrameJob* job) { return requiredOutputSize<GpuPrepDecoder>(job); }

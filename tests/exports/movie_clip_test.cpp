@@ -2,10 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cmath>
 #include <map>
 
 #include "support/host.h"
-#include "support/host_clip.h"
+#include "support/host_job.h"
 #include "support/jpegxs_encoder.h"
 #include "support/memory_files.h"
 #include "support/movie/iso_boxes.h"
@@ -174,6 +175,46 @@ TEST_P(MovieExports, DecodeToThePictureOfTheReferenceStream) {
       for (size_t c = 0; c < 3; ++c) {
         EXPECT_NEAR(found[c] / expected[c], 1, 0.05)
             << nameOfCode(mode) << ' ' << column << ',' << row << " channel " << c;
+      }
+    }
+  }
+}
+
+TEST_P(MovieExports, DecodeAsynchronouslyToPlanesThatGiveThatPictureOnceBalanced) {
+  QrixMovie movie = referenceMovie();
+  movie.frameTags[0x01900009] = f32s({3, 3});
+  movie.editFrameTags = [](FrameTags& tags, size_t frame) {
+    if (frame == 2) tags[0x01900009] = f32s({kMovieRedGain, kMovieBlueGain});
+  };
+  const HostClip clip(store(movie));
+  EXPECT_EQ(K7Z_CGF(clip), STATUS_NOT_SUPPORTED);
+  const CpuDecoder decoder;
+
+  for (const auto& [mode, shift] : {std::pair{DECODE_FULL_RES_PREMIUM, 1}, {DECODE_QUARTER_RES_GOOD, 2}}) {
+    HostJob job(clip, mode, 2);
+    ASSERT_EQ(decoder.run(job), STATUS_OK);
+    const ContainerReader container = job.container();
+    const ByteView context = container.decodeContext();
+    EXPECT_EQ(std::tuple(container.descriptor().format, container.descriptor().layout), std::tuple(21u, 3u));
+    EXPECT_EQ(std::tuple(littleEndianAt(context, 24), littleEndianAt(context, 70, 1)), std::tuple(3u, 128u));
+    EXPECT_EQ(floatAt(context, 185), 3) << "the clip's gain, which the frame's own follows";
+    const Rgb gains = {floatAt(context, 243), 1, floatAt(context, 247)};
+    const double grey = littleEndianAt(context, 239, 2) - littleEndianAt(context, 237, 2);
+
+    const size_t width = 192 >> shift, height = 64 >> shift, side = 8 >> shift;
+    const std::vector<uint16_t> planes = container.words("RAW0");
+    ASSERT_EQ(planes.size(), (shift == 1 ? 4 : 3) * width * height);
+    for (const auto& [x, y] : {std::pair<size_t, size_t>{4, 4}, {20, 20}, {4, 52}, {84, 4}}) {
+      for (size_t c = 0; c < 3; ++c) {
+        double light = 0;  // The planes have their black at 64.
+        for (size_t i = 0; i < side * side; ++i) {
+          const size_t row = c * height + (y >> shift) + i / side;
+          light += std::pow(planes[row * width + (x >> shift) + i % side], 2) / 65536 - 64;
+        }
+        const double found = light / static_cast<double>(side * side) * gains[c] * 0.18 / grey;
+        // Green is one site here and the mean of two in the scene.
+        EXPECT_NEAR(found / sceneLight(x, y, 8, 8)[c], 1, shift == 1 && c != 1 ? 0.001 : 0.05)
+            << nameOfCode(mode) << ' ' << x << ',' << y << " channel " << c;
       }
     }
   }

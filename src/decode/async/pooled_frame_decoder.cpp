@@ -80,8 +80,8 @@ uint64_t PooledFrameDecoder::requiredOutputSize(const AsyncFrameJob& job) {
 uint64_t PooledFrameDecoder::rawFrameOutputSize(ByteSpan atom, uint32_t decodeMode) {
   const std::optional<ImageSize> size = probeRawFrameSize(atom);
   if (!size || size->width == 0 || size->height == 0 || !AsyncMode::of(decodeMode)) return 0;
-  return containerSize(
-      {.rawChunkSize = planeBytes(decodeMode, static_cast<uint32_t>(size->width), static_cast<uint32_t>(size->height))});
+  return containerSize({.rawChunkSize = planeBytes(decodeMode, static_cast<uint32_t>(size->width),
+                                                   static_cast<uint32_t>(size->height))});
 }
 
 ApiStatus PooledFrameDecoder::submitClipFrame(AsyncFrameJob& job) {

@@ -83,6 +83,14 @@ uint64_t ClipReader::readAudioSamples(uint64_t first, uint64_t count, MutableByt
       [&](ClipFileSet& files) { return files.readAudioSamples(first, count, out, info_.audioChannelCount); });
 }
 
+size_t ClipReader::readFrameForDecode(VideoStream stream, uint64_t frame, MutableByteSpan out, uint32_t outputLevel,
+                                      MetadataStore& store, ClipInfo& frameInfo) try {
+  return withFiles(
+      [&](ClipFileSet& files) { return files.readCodestream(stream, frame + 1, out, outputLevel, frameInfo, &store); });
+} catch (const std::exception&) {
+  return 0;
+}
+
 size_t ClipReader::readRawFrame(VideoStream stream, uint64_t frame, MutableByteSpan out) {
   const size_t size = withFiles([&](ClipFileSet& files) { return files.readRawFrame(stream, frame + 1, out); });
   return size <= out.size() ? size : 0;

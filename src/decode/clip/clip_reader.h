@@ -70,6 +70,9 @@ class ClipReader {
   size_t readAudioBlock(uint64_t block, MutableByteSpan out);
   // Answers samples of each channel.
   uint64_t readAudioSamples(uint64_t first, uint64_t count, MutableByteSpan out);
+  // The frame's codec input, as ClipFileSet::readCodestream builds it.
+  size_t readFrameForDecode(VideoStream stream, uint64_t frame, MutableByteSpan out, uint32_t outputLevel,
+                            MetadataStore& store, ClipInfo& frameInfo);
   // The payload of the frame's atom.
   size_t readRawFrame(VideoStream stream, uint64_t frame, MutableByteSpan out);
 

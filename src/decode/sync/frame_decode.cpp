@@ -55,6 +55,15 @@ SampleEncoding sampleEncodingOf(const ClipInfo& info) {
   }
 }
 
+OutputJob outputJobForCodec(const ClipInfo& frame) {
+  OutputJob job;
+  job.interPlaneMode = static_cast<int32_t>(frame.codecVariant);
+  job.sampleEncoding = sampleEncodingOf(frame);
+  job.linearSamples = frame.recording.codecKind == CODEC_JPEG_XS;
+  if (job.linearSamples) job.blackLevel = frame.colorProfile.record.blackCode;
+  return job;
+}
+
 ProcessingSettings makeProcessingSettings(const FrameDecodeParams& params, const ClipInfo& clip) {
   ProcessingSettings settings = params.look;
   settings.integerOutput = params.outputFormatCode != OUTPUT_BGRA_FLOAT_BOTTOM_UP;
@@ -77,12 +86,7 @@ void adoptFrameSensor(ProcessingSettings& settings, const ClipInfo& frame) {
 }
 
 OutputJob makeOutputJob(const ClipInfo& frame, const FrameDecodeParams& params, const ProcessingSettings& settings) {
-  OutputJob job;
-  job.interPlaneMode = static_cast<int32_t>(frame.codecVariant);
-  job.sampleEncoding = sampleEncodingOf(frame);
-  job.linearSamples = frame.recording.codecKind == CODEC_JPEG_XS;
-  if (job.linearSamples) job.blackLevel = frame.colorProfile.record.blackCode;
-
+  OutputJob job = outputJobForCodec(frame);
   job.detail = params.detail;
   job.denoise = params.denoise;
   job.sharpness = params.sharpnessMode;

@@ -9,6 +9,9 @@ namespace k7z {
 // How the samples of a clip or frame with this header are encoded when they leave the codec.
 SampleEncoding sampleEncodingOf(const ClipInfo& info);
 
+// A job that says no more than how the frame's samples are coded.
+OutputJob outputJobForCodec(const ClipInfo& frame);
+
 // The request's look, completed by what the header of its clip (or of a frame on its own) says of the sensor.
 ProcessingSettings makeProcessingSettings(const FrameDecodeParams& params, const ClipInfo& clip);
 
