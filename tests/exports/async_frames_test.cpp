@@ -1,6 +1,7 @@
 // What the asynchronous decoders deliver.
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "support/clip_builder.h"
@@ -42,6 +43,13 @@ double planeError(const std::vector<uint16_t>& found, const CodecPlanes& source,
     worst = std::max(worst, sum / static_cast<double>(width * height));
   }
   return worst;
+}
+
+// A JPEG 2000 picture keeps the code-stream of its last tile, with two spare bytes in place of the EOC.
+bool endsWithStreamOf(const ExtendedTileTable& table, const CodedPicture& picture) {
+  Bytes expected(picture.codestream.begin(), picture.codestream.end() - 2);
+  expected.insert(expected.end(), {0xFF, 0xD9});
+  return std::ranges::equal(table.tiles.back().stream, expected);
 }
 
 class AsyncFrames : public testing::Test {
@@ -198,8 +206,7 @@ TEST_F(AsyncFrames, TheTrackAndTheExtendedHighlightsChooseTheExposures) {
   EXPECT_LT(planeError(planes.container().words("RAW1"), dark), 3);
   ASSERT_EQ(gpu.run(parts), STATUS_OK);
   EXPECT_THAT(parts.container().descriptor(), FieldsAre(24, 0, kWidth, kHeight, "DHRP", 18));
-  EXPECT_THAT(ExtendedTileTable(parts.container().chunk("RAW1")).tiles.at(0).stream,
-              ElementsAreArray(description.secondPictures[0].codestream));
+  EXPECT_TRUE(endsWithStreamOf(ExtendedTileTable(parts.container().chunk("RAW1")), description.secondPictures[0]));
 
   HostJob quarter(extended, DECODE_QUARTER_RES_GOOD), switchedOff(extended);
   ASSERT_EQ(cpu.run(quarter), STATUS_OK);
@@ -225,7 +232,7 @@ TEST_F(AsyncFrames, Jpeg2000PartsComeWholeBehindAnExtendedTable) {
       EXPECT_THAT(table.tiles[i], FieldsAre(256 * i, testing::Each(16), ElementsAre(128 * i, 144, 112),
                                             testing::Each(reducedMargin), testing::_));
     }
-    EXPECT_THAT(table.tiles.at(1).stream, ElementsAreArray(description.pictures[0].codestream));  // The last encoded.
+    EXPECT_TRUE(endsWithStreamOf(table, description.pictures[0]));
   }
 }
 

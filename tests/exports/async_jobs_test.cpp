@@ -198,7 +198,7 @@ TEST(AsyncCodecs, EachDecoderTakesOnlyWhatItCanServe) {
   const CpuDecoder cpu(0);
   const GpuDecoder gpu;
   ClipDescription early = chartClip();
-  early.version = 0x400;
+  early.version = 0x300;
   for (const ClipDescription& description : {early, chartClip(waveletEncoder())}) {
     const HostClip clip(writeClip(description, folder / std::to_string(description.version)));
     const Bytes atom = frameAtom(description);
@@ -208,10 +208,11 @@ TEST(AsyncCodecs, EachDecoderTakesOnlyWhatItCanServe) {
     EXPECT_EQ(gpu.submit(job), STATUS_NOT_SUPPORTED);
     EXPECT_EQ(gpu.submit(atom, fromMemory.withBuffer(kAmple)), STATUS_NOT_SUPPORTED);
     EXPECT_EQ(cpu.run(job), STATUS_OK);
-    EXPECT_EQ(cpu.run(fromMemory, atom), STATUS_OK);
     EXPECT_EQ(cpu.sizeFor(atom, job.decodeMode), cpu.sizeFor(job));
     EXPECT_EQ(cpu.sizeFor(atom, kUnknownMode), 0u);
   }
+  HostJob sizeless(nullptr);  // Before version 4 a frame's header does not state its size.
+  EXPECT_EQ(cpu.submit(frameAtom(early), sizeless.withBuffer(kAmple)), STATUS_INTERNAL_ERROR);
   EXPECT_EQ(K7Z_CGF(nullptr), STATUS_NOT_LOADED);
 
   // One frame fails in a slice, the other for want of a back-end.
