@@ -12,6 +12,12 @@ Tile Tile::grown(size_t margin, ImageSize image) const {
           std::min(bottom + margin, image.height)};
 }
 
+std::optional<Tile> Tile::sharedWith(const Tile& other) const {
+  const Tile shared = {std::max(left, other.left), std::max(top, other.top), std::min(right, other.right),
+                       std::min(bottom, other.bottom)};
+  return shared.left < shared.right && shared.top < shared.bottom ? std::optional(shared) : std::nullopt;
+}
+
 bool forEachTile(ImageSize size, FunctionRef<void(const Tile&)> work) {
   const size_t across = ceilDiv(size.width, kTileSize.width), down = ceilDiv(size.height, kTileSize.height);
   return parallelFor(across * down, [&](size_t i) {

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstddef>
+#include <optional>
 
 #include "image/plane.h"
 #include "kernels/rows.h"
@@ -20,9 +21,13 @@ struct Tile {
   size_t bottom = 0;
 
   size_t width() const { return right - left; }
+  size_t height() const { return bottom - top; }
 
   // With `margin` more pixels on each side, as far as the image reaches.
   Tile grown(size_t margin, ImageSize image) const;
+
+  // Nothing if the two do not overlap.
+  std::optional<Tile> sharedWith(const Tile& other) const;
 };
 
 // The tiles of forEachTile. Their width fills the demosaic's vectors, and their height keeps its halo under 5%.

@@ -9,6 +9,7 @@
 #include "rawproc/dual/motion_mask.h"
 #include "rawproc/dual/pyramid_blend.h"
 #include "rawproc/dual/threshold_blend.h"
+#include "runtime/job_engine.h"
 #include "support/simd_targets.h"
 
 namespace k7z::test {
@@ -175,8 +176,35 @@ TEST(DualExposureBlender, KeepsTheTrailOfAHighlightThatMoved) {
             .blendPyramid(floatPlaneOf(weights),
                           [&](const ImageSource& blend) { return largestDifference(readImage(blend), expected) <= 2; }))
         << target;
-    EXPECT_FALSE(findMotionMask(planesOf(first), planesOf(exposure(470, 52000)), floatPlaneOf(weights)));
+    EXPECT_FALSE(findMotionMask(planesOf(first), planesOf(exposure(470, 52000)), floatPlaneOf(weights), 2));
   });
+}
+
+TEST(DualExposureBlender, BlendingOnlyAroundTheHighlightsChangesNothing) {
+  constexpr int kWidth = 1301, kHeight = 1030, kLevels = 5;
+  const RgbGrids noise[] = {patches(kWidth, kHeight, 0), patches(kWidth, kHeight, 4)};
+  const auto first = planesOf(noise[0]), second = planesOf(noise[1]);
+  // Each highlight fills its cell. Some stand alone, some meet, and one lies in the corner.
+  const auto weights = floatPlaneOf(Grid(kWidth, kHeight, [](int x, int y) {
+    const int cell = y / 32 * 100 + x / 32;
+    return cell == 505 || cell == 513 || cell == 530 || cell == 2010 || cell == 2215 || cell == 3240;
+  }));
+  const float softness = kWidth / 256.0f;
+  const RgbWorkPlanes<uint16_t> withTrails({kWidth, kHeight});
+  const WorkPlane<float> mask({kWidth, kHeight});
+  ASSERT_TRUE(writePlanes(
+      PyramidBlend(second, first, findMotionMask(first, second, weights, softness).value(), kLevels), withTrails));
+  ASSERT_TRUE(GaussianBlurJob(softness).blur(weights, mask));
+  const RgbGrids whole = readImage(PyramidBlend(first, withTrails, mask, kLevels));
+
+  for (const unsigned threads : {2, 16}) {
+    JobEngine::setThreadCount(threads);
+    EXPECT_TRUE(DualExposureBlender(first, second).blendPyramid(weights, [&](const ImageSource& blend) {
+      EXPECT_EQ(largestDifference(readImage(blend), whole), 0);
+      return true;
+    }));
+  }
+  JobEngine::setThreadCount(0);
 }
 
 }  // namespace

@@ -21,10 +21,10 @@ namespace {
 // Enough sums at once to hide the latency of the multiply-add.
 constexpr size_t kVectors = 4;
 
-// out[x] is the weighted sum of in[x], in[x + step], ... The taps are symmetric. Works in whole blocks of kVectors.
-void convolve(const float* in, size_t step, std::span<const float> taps, size_t count, float* out) {
+// out[x] is the weighted sum of in[x], in[x + step], ... The taps are symmetric. Makes one row of a strip.
+void convolve(const float* in, size_t step, std::span<const float> taps, float* out) {
   const size_t radius = taps.size() / 2;
-  for (size_t x = 0; x < count; x += kVectors * kLanes) {
+  for (size_t x = 0; x < GaussianBlurJob::kStripWidth; x += kVectors * kLanes) {
     const float *near = in + x, *far = near + 2 * radius * step;
     Floats sums[kVectors];
     for (size_t v = 0; v < kVectors; ++v) sums[v] = splat(taps[radius]) * loadFloats(near + radius * step + v * kLanes);
@@ -47,9 +47,6 @@ HWY_EXPORT(convolve);
 
 namespace {
 
-// The blocks of convolve() divide this on every target.
-constexpr size_t kStripWidth = 64;
-
 // The sample that stands at position `shifted` - `radius` of a line.
 size_t mirrored(size_t shifted, size_t radius, size_t length) {
   const size_t distance = shifted < radius ? radius - shifted : shifted - radius;
@@ -57,12 +54,14 @@ size_t mirrored(size_t shifted, size_t radius, size_t length) {
   return distance <= last ? distance : last - std::min(distance - last, last);
 }
 
-// The row from column first - radius on.
-void copyMirrored(const float* row, size_t width, size_t first, size_t radius, std::span<float> line) {
+// The row from column first - radius on, as long as `line`. It is copied there only if it passes an edge.
+const float* mirroredPiece(const float* row, size_t width, size_t first, size_t radius, std::span<float> line) {
   const size_t begin = radius - std::min(first, radius), end = std::min(line.size(), width + radius - first);
+  if (begin == 0 && end == line.size()) return row + (first - radius);
   for (size_t i = 0; i < begin; ++i) line[i] = row[mirrored(first + i, radius, width)];
   std::copy_n(row + (first + begin - radius), end - begin, &line[begin]);
   for (size_t i = end; i < line.size(); ++i) line[i] = row[mirrored(first + i, radius, width)];
+  return line.data();
 }
 
 bool isFlat(Plane<const float> plane, const Tile& area) {
@@ -82,27 +81,31 @@ GaussianBlurJob::GaussianBlurJob(float sigma) : taps_{1} {
 }
 
 void GaussianBlurJob::blurTile(Plane<const float> in, const Tile& tile, Plane<float> out) const {
-  const size_t radius = taps_.size() / 2, height = tile.bottom - tile.top;
+  for (size_t left = tile.left; left < tile.right; left += kStripWidth)
+    blurStrip(in, {left, tile.top, std::min(left + kStripWidth, tile.right), tile.bottom}, out);
+}
+
+void GaussianBlurJob::blurStrip(Plane<const float> in, const Tile& strip, Plane<float> out) const {
+  const size_t radius = taps_.size() / 2;
   // Masks are 0 or 1 nearly everywhere.
-  if (isFlat(in, tile.grown(radius, sizeOf(in)))) {
-    for (size_t y = tile.top; y < tile.bottom; ++y)
-      std::fill_n(out.row(y) + tile.left, tile.width(), in.row(tile.top)[tile.left]);
+  if (isFlat(in, strip.grown(radius, sizeOf(in)))) {
+    for (size_t y = strip.top; y < strip.bottom; ++y)
+      std::fill_n(out.row(y) + strip.left, strip.width(), in.row(strip.top)[strip.left]);
     return;
   }
 
-  const size_t width = roundUp(tile.width(), kStripWidth);
-  const PooledArray<float> line(width + 2 * radius);
-  const WorkPlane<float> rows({width, height + 2 * radius});
-  for (size_t i = 0; i < rows.height; ++i) {
-    copyMirrored(in.row(mirrored(tile.top + i, radius, in.height)), in.width, tile.left, radius, line.span());
-    HWY_DYNAMIC_DISPATCH(convolve)(line.data(), 1, taps_, width, rows.row(i));
+  const size_t rowCount = strip.height() + 2 * radius, lineLength = kStripWidth + 2 * radius;
+  const PooledArray<float> scratch(rowCount * kStripWidth + lineLength);
+  const Plane<float> rows = {scratch.data(), kStripWidth, rowCount, kStripWidth};
+  const std::span<float> line = scratch.span().last(lineLength);
+  for (size_t i = 0; i < rowCount; ++i) {
+    const float* const row = in.row(mirrored(strip.top + i, radius, in.height));
+    HWY_DYNAMIC_DISPATCH(convolve)(mirroredPiece(row, in.width, strip.left, radius, line), 1, taps_, rows.row(i));
   }
-  // Down one strip at a time, whose rows stay in the first-level cache. No row is read after its own sum is made.
-  for (size_t x = 0; x < width; x += kStripWidth) {
-    for (size_t i = 0; i < height; ++i)
-      HWY_DYNAMIC_DISPATCH(convolve)(rows.row(i) + x, rows.stride, taps_, kStripWidth, rows.row(i) + x);
+  for (size_t i = 0; i < strip.height(); ++i) {
+    HWY_DYNAMIC_DISPATCH(convolve)(rows.row(i), rows.stride, taps_, line.data());
+    std::copy_n(line.data(), strip.width(), out.row(strip.top + i) + strip.left);
   }
-  for (size_t i = 0; i < height; ++i) std::copy_n(rows.row(i), tile.width(), out.row(tile.top + i) + tile.left);
 }
 
 bool GaussianBlurJob::blur(Plane<const float> in, Plane<float> out) const {

@@ -10,16 +10,21 @@ namespace k7z {
 // The output is another plane than the input, of the same size.
 class GaussianBlurJob {
  public:
+  // Tiles are blurred in strips, whose rows stay in the first-level cache.
+  static constexpr size_t kStripWidth = 64;
+
   // A sigma below 0.0001 copies.
   explicit GaussianBlurJob(float sigma);
 
-  // Writes one tile of forEachTile. Many threads may call it at once. Throws std::bad_alloc.
+  // Writes one tile of the output. Many threads may call it at once. Throws std::bad_alloc.
   void blurTile(Plane<const float> in, const Tile& tile, Plane<float> out) const;
 
   // The whole plane, on all cores. False unless it finished.
   [[nodiscard]] bool blur(Plane<const float> in, Plane<float> out) const;
 
  private:
+  void blurStrip(Plane<const float> in, const Tile& strip, Plane<float> out) const;
+
   std::vector<float> taps_;
 };
 

@@ -84,26 +84,36 @@ bool anyTile(ImageSize size, FunctionRef<bool(const Tile&)> work) {
   return any;
 }
 
-// The wide blur is the dearest step of the whole blend, so only the tiles that need it get it.
+// Answers false if it is certain that the strip is all 0. Only the others get the wide blur, which is dear.
+bool markStrip(const RgbPlanes& first, const RgbPlanes& second, Plane<const float> blendMap,
+               const GaussianBlurJob& surroundings, const Tile& strip, Plane<float> mask) {
+  bool moving = false;
+  for (RowSpan span = {strip.left, strip.top, strip.width()}; span.y < strip.bottom && !moving; ++span.y) {
+    const float* const weights = blendMap.row(span.y) + span.x;
+    moving = HWY_DYNAMIC_DISPATCH(mayHaveMotion)(rowOf(first, span), rowOf(second, span), weights);
+  }
+  if (moving) surroundings.blurTile(blendMap, strip, mask);
+  for (RowSpan span = {strip.left, strip.top, strip.width()}; span.y < strip.bottom; ++span.y) {
+    const float* const weights = blendMap.row(span.y) + span.x;
+    float* const out = mask.row(span.y) + span.x;
+    if (moving)
+      HWY_DYNAMIC_DISPATCH(markMotion)(rowOf(first, span), rowOf(second, span), weights, out);
+    else
+      std::fill_n(out, span.count, 0.0f);
+  }
+  return moving;
+}
+
 bool markMovingEdges(const RgbPlanes& first, const RgbPlanes& second, Plane<const float> blendMap, float sigma,
                      Plane<float> mask) {
   const GaussianBlurJob surroundings(sigma);
   return anyTile(sizeOf(mask), [&](const Tile& tile) {
-    bool moving = false;
-    for (RowSpan span = {tile.left, tile.top, tile.width()}; span.y < tile.bottom && !moving; ++span.y) {
-      const float* const weights = blendMap.row(span.y) + span.x;
-      moving = HWY_DYNAMIC_DISPATCH(mayHaveMotion)(rowOf(first, span), rowOf(second, span), weights);
+    bool any = false;
+    for (Tile strip = tile; strip.left < tile.right; strip.left = strip.right) {
+      strip.right = std::min(strip.left + GaussianBlurJob::kStripWidth, tile.right);
+      any |= markStrip(first, second, blendMap, surroundings, strip, mask);
     }
-    if (moving) surroundings.blurTile(blendMap, tile, mask);
-    for (RowSpan span = {tile.left, tile.top, tile.width()}; span.y < tile.bottom; ++span.y) {
-      const float* const weights = blendMap.row(span.y) + span.x;
-      float* const out = mask.row(span.y) + span.x;
-      if (moving)
-        HWY_DYNAMIC_DISPATCH(markMotion)(rowOf(first, span), rowOf(second, span), weights, out);
-      else
-        std::fill_n(out, span.count, 0.0f);
-    }
-    return moving;
+    return any;
   });
 }
 
@@ -122,13 +132,12 @@ bool joinAreas(Plane<const float> marks, float sigma, Plane<float> areas) {
 }  // namespace
 
 std::optional<WorkPlane<float>> findMotionMask(const RgbPlanes& first, const RgbPlanes& second,
-                                               Plane<const float> blendMap) {
-  const auto side = static_cast<float>(std::max(blendMap.width, blendMap.height));
+                                               Plane<const float> blendMap, float softness) {
   WorkPlane<float> mask(sizeOf(blendMap));
-  if (!markMovingEdges(first, second, blendMap, side / 64, mask)) return std::nullopt;
+  if (!markMovingEdges(first, second, blendMap, 4 * softness, mask)) return std::nullopt;
   const WorkPlane<float> areas(sizeOf(blendMap));
-  if (!joinAreas(mask, 1.25f * side / 256, areas)) return std::nullopt;
-  if (!GaussianBlurJob(side / 256).blur(areas, mask)) throw std::bad_alloc();
+  if (!joinAreas(mask, kMotionSpread * softness, areas)) return std::nullopt;
+  if (!GaussianBlurJob(softness).blur(areas, mask)) throw std::bad_alloc();
   return mask;
 }
 

@@ -1,5 +1,7 @@
 #include "rawproc/dual/pyramid_blend.h"
 
+#include <hwy/cache_control.h>
+
 #include <algorithm>
 #include <bit>
 
@@ -26,6 +28,23 @@ HWY_INLINE const Sample* nearestRow(const Plane<Sample>& plane, size_t y, ptrdif
   return plane.row(std::clamp<ptrdiff_t>(static_cast<ptrdiff_t>(y) + offset, 0, std::ptrdiff_t(plane.height) - 1));
 }
 
+// Reads a row and asks for the one `lead` further down: the processor does not foresee so many short pieces of rows.
+template <typename Sample>
+class RowReader {
+ public:
+  HWY_INLINE RowReader(const Plane<Sample>& plane, size_t y, ptrdiff_t offset, ptrdiff_t lead = 1)
+      : row_(nearestRow(plane, y, offset)), later_(nearestRow(plane, y, offset + lead)) {}
+
+  HWY_INLINE Floats at(size_t x) const {
+    hwy::Prefetch(later_ + x);
+    return load(row_ + x);
+  }
+
+ private:
+  const Sample* row_;
+  const Sample* later_;
+};
+
 // Fills line[0..count - 1] with valueAt(column) from column `centre` - `margin` on. Beyond the plane's `width` columns
 // the nearest one repeats.
 template <typename ValueAt>
@@ -43,14 +62,15 @@ HWY_INLINE void reduceRow(const Plane<Sample>& fine, size_t y, const Plane<float
   const auto kernel = [](Floats a, Floats b, Floats c, Floats d, Floats e) HWY_ATTR {
     return hn::MulAdd(splat(0.05f), a + e, hn::MulAdd(splat(0.25f), b + d, splat(0.4f) * c));
   };
-  std::array<const Sample*, 5> rows;
-  for (int i = 0; i < 5; ++i) rows[i] = nearestRow(fine, 2 * y, i - 2);
+  const Sample *const top = nearestRow(fine, 2 * y, -2), *const above = nearestRow(fine, 2 * y, -1),
+                      *const middle = fine.row(2 * y);
+  const RowReader below(fine, 2 * y, 1, 2), bottom(fine, 2 * y, 2, 2);
 
   float line[2 * RgbRow::kCapacity];
   for (size_t left = 0; left < coarse.width; left += kMaxRowLength) {
     const size_t count = std::min(kMaxRowLength, coarse.width - left);
     fillLine(line, 2 * roundUp(count, kLanes) + 4, 2 * left, 2, fine.width, [&](size_t x) HWY_ATTR {
-      return kernel(load(rows[0] + x), load(rows[1] + x), load(rows[2] + x), load(rows[3] + x), load(rows[4] + x));
+      return kernel(load(top + x), load(above + x), load(middle + x), below.at(x), bottom.at(x));
     });
     float* const out = coarse.row(y) + left;
     for (size_t x = 0; x < count; x += kLanes) {
@@ -83,14 +103,14 @@ class ExpandedRow {
     const auto even = [](Floats a, Floats b, Floats c)
                           HWY_ATTR { return hn::MulAdd(splat(0.1f), a + c, splat(0.8f) * b); };
     const auto odd = [](Floats b, Floats c) HWY_ATTR { return splat(0.5f) * (b + c); };
-    const float *const above = nearestRow(*coarse, span.y / 2, -1), *const row = coarse->row(span.y / 2),
-                       *const below = nearestRow(*coarse, span.y / 2, 1);
+    const float *const above = nearestRow(*coarse, span.y / 2, -1), *const row = coarse->row(span.y / 2);
+    const RowReader below(*coarse, span.y / 2, 1);
     const size_t count = roundUp(span.count / 2 + 1, kLanes);
     const bool oddRow = span.y % 2 != 0;
 
     float line[RgbRow::kCapacity];
     fillLine(line, count + 2, span.x / 2, 1, coarse->width, [&](size_t x) HWY_ATTR {
-      return oddRow ? odd(load(row + x), load(below + x)) : even(load(above + x), load(row + x), load(below + x));
+      return oddRow ? odd(load(row + x), below.at(x)) : even(load(above + x), load(row + x), below.at(x));
     });
     for (size_t x = 0; x < count; x += kLanes) {
       const Floats a = load(line + x), b = load(line + x + 1), c = load(line + x + 2);
@@ -107,14 +127,16 @@ class ExpandedRow {
 
 // Blends a piece of one channel. Calls store(x, first image, difference, what the blend adds to the first image).
 template <typename Sample, typename Store>
-HWY_INLINE void blendChannel(const Sample* first, const Sample* second, const float* mask, const Level* coarser,
+HWY_INLINE void blendChannel(Plane<Sample> first, Plane<Sample> second, Plane<const float> mask, const Level* coarser,
                              size_t channel, RowSpan span, const Store& store) {
   const ExpandedRow coarseChange(coarser ? &coarser->first[channel] : nullptr, span);
   const ExpandedRow coarseDifference(coarser ? &coarser->second[channel] : nullptr, span);
-  for (size_t x = 0; x < span.count; x += kLanes) {
-    const Floats base = load(first + x), difference = load(second + x) - base;
-    store(x, base, difference,
-          hn::MulAdd(clampTo(load(mask + x), 1), difference - coarseDifference.at(x), coarseChange.at(x)));
+  const RowReader firstRow(first, span.y, 0), secondRow(second, span.y, 0);
+  const RowReader maskRow(mask, span.y, 0);
+  for (size_t i = 0, x = span.x; i < span.count; i += kLanes, x += kLanes) {
+    const Floats base = firstRow.at(x), difference = secondRow.at(x) - base;
+    store(i, base, difference,
+          hn::MulAdd(clampTo(maskRow.at(x), 1), difference - coarseDifference.at(i), coarseChange.at(i)));
   }
 }
 
@@ -123,7 +145,7 @@ void blendCoarseRow(const Level& level, const Level* coarser, size_t y) {
     for (size_t left = 0; left < level.mask.width; left += kMaxRowLength) {
       float *const first = level.first[c].row(y) + left, *const second = level.second[c].row(y) + left;
       const RowSpan span = {left, y, std::min(kMaxRowLength, level.mask.width - left)};
-      blendChannel(first, second, level.mask.row(y) + left, coarser, c, span,
+      blendChannel(level.first[c], level.second[c], level.mask, coarser, c, span,
                    [=](size_t x, Floats base, Floats difference, Floats change) HWY_ATTR {
                      storeFloats(hn::Max(change, hn::Neg(base)), first + x);  // No level's result is negative.
                      storeFloats(difference, second + x);
@@ -132,10 +154,10 @@ void blendCoarseRow(const Level& level, const Level* coarser, size_t y) {
   }
 }
 
-void blendFinestRow(const SampleRow& first, const SampleRow& second, const float* mask, const Level* coarser,
-                    RowBuffer<uint16_t>& out) {
+void blendFinestRow(const RgbPlanes& first, const RgbPlanes& second, const Plane<const float>& mask,
+                    const Level* coarser, RowSpan span, RowBuffer<uint16_t>& out) {
   for (size_t c = 0; c < 3; ++c) {
-    blendChannel(first.channels[c], second.channels[c], mask, coarser, c, first.span,
+    blendChannel(first[c], second[c], mask, coarser, c, span,
                  [codes = out[c]](size_t x, Floats base, Floats, Floats change)
                      HWY_ATTR { storeSamples(toInts(clampTo(base + change, 65535)), codes + x); });
   }
@@ -182,6 +204,13 @@ int pyramidLevelLimit(ImageSize size) {
   return std::max(static_cast<int>(std::bit_width(std::min(size.width, size.height))) - 2, 0);
 }
 
+PyramidBlend::Level::Level(ImageSize size) : store({size.width, 7 * size.height}) {
+  const auto plane = [&](size_t index) { return store.window(0, index * size.height, size.width, size.height); };
+  first = {plane(0), plane(1), plane(2)};
+  second = {plane(3), plane(4), plane(5)};
+  mask = plane(6);
+}
+
 PyramidBlend::PyramidBlend(const RgbPlanes& first, const RgbPlanes& second, Plane<const float> mask, int levels)
     : ImageSource(sizeOf(mask)), first_(first), second_(second), mask_(mask) {
   for (int level = 1; level < std::min(levels, pyramidLevelLimit(size())); ++level) {
@@ -198,8 +227,7 @@ void PyramidBlend::readTile(const Tile& tile, RowReceiver receive) const {
   RowBuffer<uint16_t> out{};
   for (size_t y = tile.top; y < tile.bottom; ++y) {
     const RowSpan span = {tile.left, y, tile.width()};
-    const float* const mask = mask_.row(y) + tile.left;
-    HWY_DYNAMIC_DISPATCH(blendFinestRow)(rowOf(first_, span), rowOf(second_, span), mask, coarser, out);
+    HWY_DYNAMIC_DISPATCH(blendFinestRow)(first_, second_, mask_, coarser, span, out);
     receive({span, out.from(0)});
   }
 }

@@ -23,11 +23,12 @@ class PyramidBlend final : public ImageSource {
   // What a level adds to the first image needs only the difference of the two, which spares a pyramid. Once a level is
   // blended, `first` holds its result less the first image, and `second` the second image less the first.
   struct Level {
-    explicit Level(ImageSize size) : first(size), second(size), mask(size) {}
+    explicit Level(ImageSize size);
 
-    RgbWorkPlanes<float> first;
-    RgbWorkPlanes<float> second;
-    WorkPlane<float> mask;
+    WorkPlane<float> store;  // All seven planes, one below the other.
+    std::array<Plane<float>, 3> first;
+    std::array<Plane<float>, 3> second;
+    Plane<float> mask;
   };
 
  private:
