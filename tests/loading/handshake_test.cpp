@@ -2,10 +2,13 @@
 #include <gmock/gmock.h>
 #include <k7z/k7z.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
 #include "support/host.h"
+#include "support/scenes.h"
+#include "support/test_data.h"
 
 namespace k7z::test {
 namespace {
@@ -88,6 +91,39 @@ TEST_F(Handshake, RequestsTheBackEndsThatTheOptionsName) {
   EXPECT_THAT(importer.calls,
               testing::ElementsAre("begin", "begin", "ZAVCuda.dylib " + std::to_string(0x5A564355) + " 1",
                                    "ZAVOpenCL.dylib " + std::to_string(0x5A56434C) + " 2", "begin"));
+}
+
+TEST_F(Handshake, AHostWithoutExtendedHighlightsChoosesTheHighlightBlendByItsRecord) {
+  host_.answers[HOST_QUERY_OPTIONS] = HOST_NO_EXT_HIGHLIGHTS;
+  for (const uint32_t phase : {0, 1, 2}) ASSERT_EQ(EXPORT(ZAV_LIB_INITIALIZE)(phase, &host_), STATUS_OK);
+
+  // The first exposure is clipped throughout. The lower half of the second is far darker, which only the simple blend
+  // refuses.
+  const auto grey = [](double light) { return Light{light, light, light}; };
+  ClipDescription description = clipOfExposures([&](double, double) { return grey(20); },
+                                                [&](double, double y) { return grey(y < 0.5 ? 20 : 1); }, 256, 64, 4);
+  description.version = 0x601;
+  const TempFolder folder;
+  ClipHandle* const clip = EXPORT(K7Z_AAC)(writeClip(description, folder.path()).c_str());
+  EXPECT_FALSE(EXPORT(K7Z_ADD)(clip));
+
+  constexpr double kCodeOf20 = 51360, kCodeOf1 = 32338;
+  for (const uint32_t method : {BLEND_DUVEX, BLEND_VELMOTION}) {
+    std::vector<uint16_t> planes(3 * 256 * 64);
+    ExposureBlendRecord blend = {EXPOSURE_BLEND_RECORD_VERSION, sizeof blend, method, 0};
+    const FrameDecodeRequest request = {.version = FRAME_DECODE_REQUEST_VERSION,
+                                        .size = sizeof request,
+                                        .decodeMode = DECODE_FULL_RES_PREMIUM,
+                                        .pixelType = PIXEL_RGB16_PLANAR,
+                                        .outputBuffer = planes.data(),
+                                        .outputBufferSize = 2 * planes.size(),
+                                        .blend = &blend};
+    EXPECT_EQ(EXPORT(K7Z_AAI)(clip, 0, &request), STATUS_OK);
+    const double upper = planes[(64 + 10) * 256 + 100], lower = planes[(64 + 54) * 256 + 100];
+    EXPECT_NEAR(upper, kCodeOf20, 130);
+    EXPECT_EQ(std::abs(lower - kCodeOf1) < 130, method == BLEND_VELMOTION) << lower;
+  }
+  EXPORT(K7Z_AAA)(clip);
 }
 
 TEST_F(Handshake, RedirectsUnlessTheHostDeclines) {
