@@ -3,38 +3,25 @@
 #include <algorithm>
 #include <cmath>
 
+#include "runtime/byte_buffer.h"
+
 namespace k7z {
 namespace {
 
-using Bytes = std::span<const uint8_t>;
-
-constexpr size_t kHeadSize = 6;
-constexpr size_t kEntrySize = 10;
 constexpr size_t kMaxTiles = 3;
 constexpr uint8_t kFlipVertical = 0x10;
 constexpr uint8_t kFlipHorizontal = 0x20;
 constexpr uint8_t kForeignFlags = 0xC0;  // bit 7 marks the longer entries of the GPU hand-off
-constexpr int32_t kMaxMargin = 255;      // a margin has one byte of the margin word
+constexpr int32_t kMaxMargin = 255;      // the GPU hand-off has one byte for a margin
 constexpr int kMaxDiscard = 32;          // no codec has more levels
 
-// Takes a big-endian number off the front. The caller has checked that it is there.
-uint32_t take(Bytes& in, size_t size) {
-  uint32_t value = 0;
-  for (const uint8_t byte : in.first(size)) value = value << 8 | byte;
-  in = in.subspan(size);
-  return value;
-}
-
-int32_t takeHalved(Bytes& in, size_t size) { return static_cast<int32_t>(take(in, size) >> 1); }
-
-bool readPlaneValues(Bytes& in, TileTable& table) {
-  if (in.size() < 4) return false;
-  const uint32_t planes = take(in, 1);
-  const size_t count = size_t{planes} * take(in, 3);
+bool readPlaneValues(ByteBuffer& in, TileTable& table) {
+  const uint32_t head = in.readUInt32();
+  const uint32_t planes = head >> 24;
+  const size_t count = size_t{planes} * (head & 0xFFFFFF);
   if ((planes != 1 && planes != 4) || count > TileEntry::kMaxValues) return false;
-  if (in.size() < 4 * count * table.tiles.size()) return false;
   table.planesPerTile = static_cast<int32_t>(planes);
-  for (TileEntry& tile : table.tiles) std::generate_n(tile.values.begin(), count, [&] { return take(in, 4); });
+  for (TileEntry& tile : table.tiles) std::generate_n(tile.values.begin(), count, [&] { return in.readUInt32(); });
   return true;
 }
 
@@ -45,40 +32,37 @@ bool mirrorTiles(std::vector<TileEntry>& tiles) {
   return tiles[0].left == tiles[1].left && tiles[0].right == tiles[1].right;
 }
 
-bool readTiles(Bytes in, TileTable& table) {
-  if (in.size() < kHeadSize) return false;
-  const size_t count = take(in, 1);
-  const uint32_t flags = take(in, 1);
+bool readTiles(ByteBuffer in, TileTable& table) try {
+  const size_t count = in.readUInt8();
+  const uint8_t flags = in.readUInt8();
   table.flipHorizontal = flags & kFlipHorizontal;
   table.flipVertical = flags & kFlipVertical;
-  table.frameWidth = static_cast<int32_t>(take(in, 2));
-  table.frameHeight = static_cast<int32_t>(take(in, 2));
-  if (count < 1 || count > kMaxTiles || (flags & kForeignFlags) || in.size() < count * kEntrySize) return false;
+  table.frameWidth = in.readUInt16();
+  table.frameHeight = in.readUInt16();
+  if (count < 1 || count > kMaxTiles || (flags & kForeignFlags)) return false;
 
   std::array<uint32_t, kMaxTiles> lengths{};
   table.tiles.resize(count);
   for (size_t i = 0; i < count; ++i) {
     TileEntry& tile = table.tiles[i];
-    tile.x = takeHalved(in, 2);
-    lengths[i] = take(in, 4);
-    for (int32_t* margin : {&tile.top, &tile.bottom, &tile.left, &tile.right}) *margin = takeHalved(in, 1);
+    tile.x = in.readUInt16() / 2;
+    lengths[i] = in.readUInt32();
+    for (int32_t* margin : {&tile.top, &tile.bottom, &tile.left, &tile.right}) *margin = in.readUInt8() / 2;
     if (tile.x == 0) table.firstTileLeftMargin = tile.left;
+    if (lengths[i] == 0) return false;
   }
 
   const bool hasValues = table.codecKind == CODEC_WAVELET || table.codecKind == CODEC_DCT16;
   if (hasValues && !readPlaneValues(in, table)) return false;
-
-  for (size_t i = 0; i < count; ++i) {
-    if (lengths[i] == 0 || lengths[i] > in.size()) return false;
-    table.tiles[i].data = in.first(lengths[i]);
-    in = in.subspan(lengths[i]);
-  }
+  for (size_t i = 0; i < count; ++i) table.tiles[i].data = in.readSpan(lengths[i]);
   return true;
+} catch (const BufferUnderrun&) {
+  return false;
 }
 
 }  // namespace
 
-std::optional<TileTable> parseTileTable(Bytes part) {
+std::optional<TileTable> parseTileTable(ByteSpan part) {
   TileTable table;
   table.codecKind = codecKindOfPart(part);
   if (table.codecKind == CODEC_INVALID) return std::nullopt;
@@ -87,7 +71,7 @@ std::optional<TileTable> parseTileTable(Bytes part) {
     return table;
   }
 
-  if (!readTiles(part, table)) return std::nullopt;
+  if (!readTiles(ByteBuffer::wrap(part), table)) return std::nullopt;
   if (table.flipHorizontal && !mirrorTiles(table.tiles)) return std::nullopt;
   std::ranges::stable_sort(table.tiles, {}, &TileEntry::x);
   int32_t index = 0;

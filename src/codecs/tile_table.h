@@ -26,11 +26,6 @@ struct TileEntry {
   int32_t index = 0;                          // 0 is the leftmost tile
   std::array<uint32_t, kMaxValues> values{};  // wavelet and DCT parts: the table's values, plane after plane
   std::span<const uint8_t> data;              // the tile's bytes, never empty, wholly inside the part
-
-  // The margins as FrameSink::putRows takes them.
-  uint32_t marginWord() const {
-    return uint32_t(top) << 24 | uint32_t(bottom) << 16 | uint32_t(left) << 8 | uint32_t(right);
-  }
 };
 
 struct TileTable {

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 
 #include "codecs/tile_decoder.h"
+#include "image/frame_sink.h"
 #include "image/output_job.h"
 #include "support/test_data.h"
 
@@ -30,6 +31,8 @@ Bytes partOf(uint8_t flags, const std::vector<StoredTile>& tiles, const Bytes& v
   return part;
 }
 
+Margins marginsOf(const TileEntry& tile) { return {tile.top, tile.bottom, tile.left, tile.right}; }
+
 Bytes withoutLast(Bytes part, size_t count) {
   part.resize(part.size() - count);
   return part;
@@ -44,11 +47,11 @@ TEST(TileTable, HalvesAndSortsEntriesWhichKeepTheirData) {
   EXPECT_TRUE(table.flipVertical && !table.flipHorizontal);
   EXPECT_EQ(table.firstTileLeftMargin, 10);
   const auto summary = [](const TileEntry& tile) {
-    return std::tuple(tile.index, tile.x, tile.marginWord(), tile.values[0], Bytes(tile.data.begin(), tile.data.end()));
+    return std::tuple(tile.index, tile.x, marginsOf(tile), tile.values[0], Bytes(tile.data.begin(), tile.data.end()));
   };
   ASSERT_EQ(table.tiles.size(), 2u);
-  EXPECT_EQ(summary(table.tiles[0]), std::tuple(0, 0, 0x01020A14u, 9u, Bytes{1, 1, 1}));
-  EXPECT_EQ(summary(table.tiles[1]), std::tuple(1, 50, 0x01020304u, 0x102u, Bytes{0, 0}));
+  EXPECT_EQ(summary(table.tiles[0]), std::tuple(0, 0, Margins{1, 2, 10, 20}, 9u, Bytes{1, 1, 1}));
+  EXPECT_EQ(summary(table.tiles[1]), std::tuple(1, 50, Margins{1, 2, 3, 4}, 0x102u, Bytes{0, 0}));
 }
 
 TEST(TileTable, MirroredTilesChangePlaces) {
@@ -65,7 +68,7 @@ TEST(TileTable, ABareCodestreamIsOneTile) {
   ASSERT_EQ(table.tiles.size(), 1u);
   EXPECT_EQ(table.codecKind, CODEC_J2K_CODESTREAM);
   EXPECT_EQ(table.tiles[0].data.size(), 4u);
-  EXPECT_EQ(table.tiles[0].marginWord(), 0u);
+  EXPECT_EQ(marginsOf(table.tiles[0]), Margins{});
 }
 
 TEST(TileTable, RefusesMalformedTables) {
