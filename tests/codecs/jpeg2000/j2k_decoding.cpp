@@ -105,7 +105,8 @@ Bytes withTileTable(int planeWidth, int planeHeight, uint8_t flags, const std::v
 Bytes j2kVector(const std::string& name) { return readFileBytes(testDataPath("jpeg2000/" + name)); }
 
 size_t findMarker(const Bytes& codestream, uint8_t code) {
-  return size_t(std::ranges::search(codestream, Bytes{0xFF, code}).begin() - codestream.begin());
+  const Bytes marker{0xFF, code};
+  return size_t(std::search(codestream.begin(), codestream.end(), marker.begin(), marker.end()) - codestream.begin());
 }
 
 }  // namespace k7z::test
