@@ -23,7 +23,22 @@ enum K7Z_UINT32 {
   CLIP_NULL_HANDLE = 8
 };
 
+/** One of the CLIP_KIND_ values. */
+typedef uint32_t ClipKind;
+enum K7Z_UINT32 {
+  CLIP_KIND_NONE = 0,
+  CLIP_KIND_K7Z = 1,
+  CLIP_KIND_QRIX_MOVIE = 3,
+  CLIP_KIND_K7Z_MOVIE = 4 /**< A movie file that holds K7Z frames. */
+};
+
 /* ---- Opening and closing ---- */
+
+/**
+ * Tells from its first 8 KiB what kind of clip a file holds, without opening the clip. CLIP_KIND_NONE also for a file
+ * that is shorter or cannot be read, and for a movie that is not laid out as the cameras do it.
+ */
+K7Z_API ClipKind K7Z_HAJ(const char* path);
 
 /** Makes a handle without a clip. Null if memory runs out. */
 K7Z_API ClipHandle* K7Z_AAB(void);

@@ -3,6 +3,7 @@
 #define K7Z_DECODE_CONTEXT_H
 
 #include "decode.h"
+#include "grade.h"
 
 #define DECODE_CONTEXT_RECORD_SIZE 466u
 #define DECODE_CONTEXT_RECORD_CODE K7Z_FOURCC('Z', 'C', 'S', 'D')
@@ -87,5 +88,67 @@ K7Z_API DecodeContextRecord* K7Z_ACB(ClipHandle* clip);
 
 /** Frees a record that K7Z_ACB made. */
 K7Z_API void K7Z_SAC(DecodeContextRecord* context);
+
+/**
+ * Builds the colour processing that a decode with these settings would use, and copies it out.
+ *
+ * The processing is of the colour version that the record's colorVersion names, which must be neither
+ * COLOR_VERSION_OF_CLIP nor lower than the clip allows. An output that the version has no use for may be null.
+ *
+ * - Versions 2 and 3: multiply the camera's codes by `matrix` and look each channel up in its own table. The tables
+ *   have 4096 floats at version 2 and 65536 at version 3. For half floats they begin with 65536 half-float codes.
+ * - Version 4: multiply the camera's 16-bit codes by `matrix`, look them up in `firstTable` (65536 floats: Qlog10, with
+ *   the red channel's CDL), and look the result up in `lut3d`. `secondTable` is not used. `thirdTable` receives the
+ *   output value of each 16-bit code: 65536 floats, or for half floats 65536 half-float codes.
+ * - Version 5: `matrix`, the three tables of 65536 floats and `gradeBlock` are the inputs of the paint controls.
+ *
+ * @param record      Numbers out of range are corrected in place.
+ * @param pixelType   An OutputPixelType. It only matters whether that is a half-float type.
+ * @param decodeMode  From version 4 on: with DECODE_FULL_RES_PREMIUM and DECODE_HALF_RES_PREMIUM the matrix leaves out
+ *                    `whiteGains`, which are to be applied before the demosaic; DECODE_HALF_RES_GOOD is refused.
+ * @param packed      Version 4: non-zero follows each triple of `lut3d` with a 1. Must be 0 below version 4.
+ * @param matrix      Three rows of red, green and blue factors and an offset, which is a fraction of 65535. With
+ *                    COLOR_VERSION_5, nine floats without the offsets.
+ * @param lut3d       Version 4: 33^3 red, green and blue triples, with the red index running fastest.
+ * @param clipLevels  Optional: the three levels at which a white clips.
+ * @param whiteGains  Versions 4 and 5: the three white-balance gains.
+ * @param extra       Version 4, optional: the Qlog10 code at which the first channel clips, the factor from the
+ *                    matrix's output to scene light, and that code before the matrix.
+ * @return STATUS_OK; STATUS_INVALID_PARAMETER for a code or version that cannot be used, a null output that is needed,
+ *         or half floats with the grade switched off; STATUS_BAD_TARGET for half floats at version 5;
+ *         STATUS_INTERNAL_ERROR for a null or damaged context. No output is written on failure.
+ */
+K7Z_API ApiStatus K7Z_SAD(const DecodeContextRecord* context, ClipProcessingRecord* record, uint32_t pixelType,
+                          uint32_t decodeMode, int32_t packed, float* matrix, void* firstTable, void* secondTable,
+                          void* thirdTable, float* lut3d, float* clipLevels, float* whiteGains, float* extra,
+                          GradeParameterBlock* gradeBlock);
+
+/** A matrix, row by row, and its inverse. */
+typedef struct InvertibleMatrix {
+  float forward[9];
+  float inverse[9];
+} InvertibleMatrix;
+
+/** Camera RGB reaches ZAVWideGamutRGB through one of `whiteBalance`, then `camera`. It has no RecordHeader. */
+typedef struct ColorMatricesRecord {
+  uint8_t valid[2];    /**< Which of `whiteBalance` are set; the others are 0. */
+  uint8_t reserved[2]; /**< Left as they are. */
+  InvertibleMatrix camera;
+  InvertibleMatrix whiteBalance[2]; /**< For frames whose calibration key is 0, and for those where it is above. */
+} ColorMatricesRecord;
+K7Z_ASSERT_SIZE(ColorMatricesRecord, 220);
+
+/**
+ * The camera's matrices at the record's kelvin and tint, for the two sensors (codes 16 and 17) whose calibration can
+ * switch between two sets.
+ *
+ * @param frame   A frame, for the set that it uses. Or -1 for the clip: the set that it starts with and, for the one
+ *                camera model that switches within a clip, the other if a search of its frames finds it.
+ * @param record  Must hold COLOR_VERSION_4, COLOR_SPACE_ZAV_WIDE_GAMUT and GAMMA_QLOG10. Its header is not checked.
+ * @return STATUS_OK; STATUS_INVALID_PARAMETER for another record or a null pointer; STATUS_NOT_SUPPORTED for another
+ *         sensor, a frame that is not there or cannot be read, or an unknown calibration.
+ */
+K7Z_API ApiStatus K7Z_ADB(ClipHandle* clip, int64_t frame, const ClipProcessingRecord* record,
+                          ColorMatricesRecord* matrices);
 
 #endif

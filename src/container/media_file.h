@@ -1,5 +1,7 @@
 #pragma once
 
+#include <k7z/clip.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -12,13 +14,6 @@
 namespace k7z {
 
 class MetadataStore;
-
-enum ClipKind : uint32_t {
-  CLIP_KIND_NONE = 0,
-  CLIP_KIND_K7Z = 1,
-  CLIP_KIND_QRIX_MOVIE = 3,
-  CLIP_KIND_K7Z_MOVIE = 4,
-};
 
 enum OpenResult : uint32_t {
   OPEN_OK = 0,

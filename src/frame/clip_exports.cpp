@@ -3,9 +3,11 @@
 #include <algorithm>
 
 #include "codecs/codec_kind.h"
+#include "container/clip_probe.h"
 #include "decode/clip/sensor_class.h"
 #include "frame/clip_access.h"
 #include "metadata/color_science_sets.h"
+#include "movie/qrix/movie_probe.h"
 #include "runtime/feature_flags.h"
 
 using namespace k7z;
@@ -33,6 +35,10 @@ bool giveRange(const std::optional<FileRange>& range, uint64_t* offset, uint64_t
 }  // namespace
 
 // ---- Opening and closing ----
+
+ClipKind K7Z_HAJ(const char* path) {
+  return guarded<ClipKind>(CLIP_KIND_NONE, [&] { return probeClipKind(textOrEmpty(path), probeMovKind); });
+}
 
 ClipHandle* K7Z_AAB() {
   return guarded<ClipHandle*>(nullptr, [] { return new ClipHandle{std::make_unique<ClipState>()}; });

@@ -37,7 +37,9 @@ std::optional<Rendering> renderingOf(const CurveBuildParams& p) {
 }  // namespace
 
 std::optional<LegacyColorMatrix> buildLegacyColorMatrix(const CurveBuildParams& params) {
-  const auto rendering = renderingOf(params);
+  auto rendering = renderingOf(params);
+  // Ungraded samples need no calibration, which lets colour be measured in movie clips too.
+  if (!rendering && !params.gradeEnabled) rendering.emplace();
   if (!rendering) return std::nullopt;
   Matrix3 ungraded = rendering->cameraToOutput;
   if (params.colorMatchMatrix && params.colorVersion == 3) ungraded = ungraded * *params.colorMatchMatrix;

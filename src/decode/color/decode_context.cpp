@@ -6,6 +6,7 @@
 
 #include "container/format/k7z_format.h"
 #include "decode/sync/frame_decode.h"
+#include "decode/sync/frame_grade.h"
 
 namespace k7z {
 namespace {
@@ -76,6 +77,33 @@ SensorColorProfile profileOf(const MovieColorModel& model) {
   return profile;
 }
 
+// As much of a header as colour processing reads.
+ClipInfo headerOf(const DecodeContextRecord& record) {
+  ClipInfo clip;
+  clip.look.blackLevel = static_cast<uint16_t>(record.blackLevel);
+  clip.look.colorVersion = static_cast<int32_t>(record.colorVersion);
+  clip.look.exposureStops = record.exposureStops;
+  clip.lookFromHeader = record.lookFromHeader != 0;
+  clip.recording.nativeIso = static_cast<uint16_t>(record.nativeIso);
+  clip.recording.ndStops = record.calibrationKey;
+  clip.recording.ndShutterType = record.calibrationMode;
+  clip.sensor.sensorCode = record.sensorCode;
+  clip.sensor.filterIndex = record.filterIndex;
+  clip.sensor.colorScienceRef = record.colorScience;
+  clip.sensor.sensitivity = record.sensitivity;
+  clip.sensor.sensorFactorA = record.sensorFactors[0];
+  clip.sensor.sensorFactorB = record.sensorFactors[1];
+  readGrade(record, clip);
+
+  if (clip.isMovieClip()) {
+    clip.colorProfile = profileOf(record.color.movie);
+  } else {
+    ByteBuffer stored = ByteBuffer::wrap(record.color.calibration);
+    clip.sensor.calibration = readColorCalibration(stored);
+  }
+  return clip;
+}
+
 }  // namespace
 
 MovieSensorLevels movieSensorLevelsOf(const ProfileRecord& record) {
@@ -117,33 +145,27 @@ void fillDecodeContextRecord(const ClipInfo& info, DecodeContextRecord& record) 
   if (info.hasGradeRecord()) writeGrade(info, record);
 }
 
-std::optional<DecodeContext> DecodeContext::of(const DecodeContextRecord& record) {
+std::optional<ContextProcessing> buildProcessingFromDecodeContext(const DecodeContextRecord& record,
+                                                                  const ProcessingSettings& look) {
   if (record.size != DECODE_CONTEXT_RECORD_SIZE || record.code != DECODE_CONTEXT_RECORD_CODE) return std::nullopt;
-  DecodeContext context;
-  ClipInfo& clip = context.clip;
-  clip.look.blackLevel = static_cast<uint16_t>(record.blackLevel);
-  clip.look.colorVersion = static_cast<int32_t>(record.colorVersion);
-  clip.look.exposureStops = record.exposureStops;
-  clip.lookFromHeader = record.lookFromHeader != 0;
-  clip.recording.nativeIso = static_cast<uint16_t>(record.nativeIso);
-  clip.recording.ndStops = record.calibrationKey;
-  clip.recording.ndShutterType = record.calibrationMode;
-  clip.sensor.sensorCode = record.sensorCode;
-  clip.sensor.filterIndex = record.filterIndex;
-  clip.sensor.colorScienceRef = record.colorScience;
-  clip.sensor.sensitivity = record.sensitivity;
-  clip.sensor.sensorFactorA = record.sensorFactors[0];
-  clip.sensor.sensorFactorB = record.sensorFactors[1];
-  readGrade(record, clip);
+  const ClipInfo clip = headerOf(record);
+  FrameDecodeParams params;
+  params.look = look;
+  params.look.colorVersion =
+      clampColorVersion(look.colorVersion, clip.look.colorVersion, record.gradeSectionMask ? 5 : 4);
 
-  if (clip.isMovieClip()) {
-    clip.colorProfile = profileOf(record.color.movie);
-    context.movieFrame = profileRecordOf(record.color.movie, record.color.movie.frameLevels);
-  } else {
-    ByteBuffer stored = ByteBuffer::wrap(record.color.calibration);
-    clip.sensor.calibration = readColorCalibration(stored);
-  }
-  return context;
+  ProcessingSettings settings = makeProcessingSettings(params, clip);
+  adoptFrameSensor(settings, clip);
+  if (clip.isMovieClip())
+    settings.movieColor.frameRecord = profileRecordOf(record.color.movie, record.color.movie.frameLevels);
+  std::optional<FrameGrade> grade;
+  if (settings.colorVersion == 5)
+    grade.emplace(clip.gradeSectionMask, clip.grade, clip.gradeDetailForm).addTo(settings);
+
+  const std::shared_ptr<const LutSet> tables = acquireLutSet(settings);
+  if (!tables) return std::nullopt;
+  return ContextProcessing{settings, tables,
+                           grade ? std::optional(grade->parameters(settings.gammaCurve, *tables)) : std::nullopt};
 }
 
 }  // namespace k7z

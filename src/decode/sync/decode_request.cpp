@@ -43,13 +43,6 @@ std::optional<int> valueOf(std::span<const CodeValue> table, uint32_t code) {
 
 constexpr bool isUpTo(int32_t code, int32_t highest) { return code >= 0 && code <= highest; }
 
-// Threads may share one record, so it is written only when something in it changes.
-void clampInPlace(ClipProcessingRecord& record) {
-  ClipProcessingRecord clamped = record;
-  clampProcessingRecord(clamped);
-  if (std::memcmp(&clamped, &record, sizeof record) != 0) record = clamped;  // NOLINT(*-memory-comparison): NaN too
-}
-
 bool translateRawStages(const ClipProcessingRecord& record, const DecodeLimits& limits, FrameDecodeParams& params) {
   const std::optional<int> sharpness = valueOf(kSharpnessModes, record.sharpness);
   const std::optional<int> flashing =
@@ -84,6 +77,12 @@ void takeVym2Grade(ProcessingSettings& look, const ClipProcessingRecord& record)
 }
 
 }  // namespace
+
+void clampInPlace(ClipProcessingRecord& record) {
+  ClipProcessingRecord clamped = record;
+  clampProcessingRecord(clamped);
+  if (std::memcmp(&clamped, &record, sizeof record) != 0) record = clamped;  // NOLINT(*-memory-comparison): NaN too
+}
 
 std::optional<PixelLayout> pixelLayoutOf(uint32_t pixelType) {
   for (const PixelLayout& layout : kPixelLayouts)

@@ -20,6 +20,9 @@ struct PixelLayout {
   bool isHalfFloat() const { return format == OUTPUT_RGB_HALF || format == OUTPUT_RGB_HALF_BOTTOM_UP; }
 };
 
+// Threads may share a host's record, so it is written only when something in it changes.
+void clampInPlace(ClipProcessingRecord& record);
+
 // Nothing for an unknown code.
 std::optional<PixelLayout> pixelLayoutOf(uint32_t pixelType);
 // By how many bits a DecodeMode shifts width and height.
