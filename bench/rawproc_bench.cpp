@@ -8,6 +8,9 @@
 #include "color/grade/grade_parameters.h"
 #include "color/settings/processing_settings.h"
 #include "color/tables/lut_set.h"
+#include "rawproc/corrections/frame_correction.h"
+#include "rawproc/corrections/plane_filter.h"
+#include "rawproc/corrections/seam_correction.h"
 #include "rawproc/sinks/create_frame_sink.h"
 #include "runtime/job_engine.h"
 #include "yardstick.h"
@@ -21,6 +24,9 @@ struct Variant {
   bool cdl = false;
   bool monochrome = false;
   int32_t flashingPixelAdjust = 0;
+  bool planeFilter = false;
+  bool seam = false;
+  bool lens = false;
   int64_t disabledTargets = 0;
   int32_t colorVersion = 4;
   int32_t denoise = 0;
@@ -97,6 +103,7 @@ void planesToPixels(benchmark::State& state, Variant variant) {
   for (auto _ : state) {
     state.PauseTiming();
     OutputJob job = {.lutSet = &tables,
+                     .debFilter = variant.planeFilter,
                      .denoise = variant.denoise,
                      .sharpness = variant.sharpness,
                      .flashingPixelAdjust = variant.flashingPixelAdjust,
@@ -104,6 +111,9 @@ void planesToPixels(benchmark::State& state, Variant variant) {
                      .sampleEncoding = SampleEncoding::kSquareLaw65535,
                      .colorVersion = variant.colorVersion,
                      .highlightDesaturation = 1,
+                     .maskLineAdjust = variant.seam,
+                     .lensCorrection = variant.lens,
+                     .lensCoefficients = {1, 0, -6, 0},
                      .gamma = {0.9f, 1.1f, 1.2f},
                      .gradeParameters = paintOf(variant, tables),
                      .outputBuffer = pixels.data(),
@@ -118,6 +128,29 @@ void planesToPixels(benchmark::State& state, Variant variant) {
   reportAgainstYardstick(state, threads);
 }
 
+// One stage alone, on the scene's plain planes.
+void correction(benchmark::State& state, void (*correct)(const BayerPlanes&)) {
+  const int threads = static_cast<int>(state.range(0));
+  const PlaneStore store(4, kSceneWidth / 2, kSceneHeight / 2);
+  const BayerPlanes planes = BayerPlanes::of(store);
+  const std::vector<uint16_t>& mosaic = sceneMosaic();
+  JobEngine::setThreadCount(threads);
+  for (auto _ : state) {
+    state.PauseTiming();
+    forEachRow(kSceneHeight, [&](size_t y) {
+      for (size_t x = 0; x < kSceneWidth; ++x) planes.ofSite(x, y).row(y / 2)[x / 2] = mosaic[y * kSceneWidth + x];
+    });
+    state.ResumeTiming();
+    correct(planes);
+  }
+  JobEngine::setThreadCount(0);
+  reportAgainstYardstick(state, threads);
+}
+
+void everyFrameRepair(const BayerPlanes& planes) {
+  correctFrame(planes, {.control = {15, 15, 15, 15}, .planeMap = {2, 1, 0, 3}}, false);
+}
+
 void onOneAndEightThreads(benchmark::internal::Benchmark* benchmark) {
   benchmark->ArgName("threads")->Arg(1)->Arg(8)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 }
@@ -129,6 +162,9 @@ BENCHMARK_CAPTURE(planesToPixels, fullBgra8, Variant{.format = OUTPUT_BGRA8})->A
 BENCHMARK_CAPTURE(planesToPixels, fullHalfFloat, Variant{.format = OUTPUT_RGB_HALF})->Apply(onOneAndEightThreads);
 BENCHMARK_CAPTURE(planesToPixels, fullCdl, Variant{.cdl = true})->Apply(onOneAndEightThreads);
 BENCHMARK_CAPTURE(planesToPixels, fullHotPixels, Variant{.flashingPixelAdjust = 3})->Apply(onOneAndEightThreads);
+BENCHMARK_CAPTURE(planesToPixels, fullPlaneFilter, Variant{.planeFilter = true})->Apply(onOneAndEightThreads);
+BENCHMARK_CAPTURE(planesToPixels, fullSeam, Variant{.seam = true})->Apply(onOneAndEightThreads);
+BENCHMARK_CAPTURE(planesToPixels, fullLens, Variant{.lens = true})->Apply(onOneAndEightThreads);
 BENCHMARK_CAPTURE(planesToPixels, fullMonochrome, Variant{.monochrome = true})->Apply(onOneAndEightThreads);
 BENCHMARK_CAPTURE(planesToPixels, half, Variant{.shift = 1})->Apply(onOneAndEightThreads);
 BENCHMARK_CAPTURE(planesToPixels, quarter, Variant{.shift = 2})->Apply(onOneAndEightThreads);
@@ -148,6 +184,11 @@ BENCHMARK_CAPTURE(planesToPixels, version5WithoutAvx512,
 BENCHMARK_CAPTURE(planesToPixels, version5FullPaint, Variant{.colorVersion = 5, .fullPaint = true})
     ->Apply(onOneAndEightThreads);
 BENCHMARK_CAPTURE(planesToPixels, version5Half, Variant{.shift = 1, .colorVersion = 5})->Apply(onOneAndEightThreads);
+
+BENCHMARK_CAPTURE(correction, planeFilterTwoStage, filterPlanesTwoStage)->Apply(onOneAndEightThreads);
+BENCHMARK_CAPTURE(correction, planeFilterThreeStage, filterPlanesThreeStage)->Apply(onOneAndEightThreads);
+BENCHMARK_CAPTURE(correction, seam, correctMaskLine)->Apply(onOneAndEightThreads);
+BENCHMARK_CAPTURE(correction, frame, everyFrameRepair)->Apply(onOneAndEightThreads);
 
 }  // namespace
 }  // namespace k7z::bench

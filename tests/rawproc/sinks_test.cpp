@@ -4,6 +4,7 @@
 #include "coded_mosaic.h"
 #include "color/settings/processing_settings.h"
 #include "color/tables/lut_set.h"
+#include "rawproc/corrections/frame_correction.h"
 #include "rawproc/sinks/create_frame_sink.h"
 #include "rgb16_buffer.h"
 #include "runtime/job_engine.h"
@@ -99,6 +100,7 @@ TEST_F(Sinks, FlatColoursComeBackAtEveryPixelOfAnySize) {
     for (const auto& [width, height] : {std::pair{2, 2}, {3, 3}, {5, 2}, {8, 7}, {33, 18}, {497, 129}}) {
       for (const int shift : {0, 1}) {
         settings.interPlaneMode = width % 3;
+        settings.debFilter = settings.maskLineAdjust = height % 2 != 0;
         EXPECT_LE(largestDifference(decode(flatMosaic(width, height, color), shift),
                                     flatImage(width >> shift, height >> shift, color)),
                   2)
@@ -212,11 +214,34 @@ TEST_F(Sinks, RepairPixelsAtFullAndHalfSizeOnly) {
   }
 }
 
+// At half size, versions 1 to 3 correct the differences themselves, so an offset counts twice.
+TEST_F(Sinks, CorrectTheFrameAtFullAndHalfSizeWhenAsked) {
+  ProcessingSettings look = {.gammaCurve = GAMMA_BT1886, .colorSpace = COLOR_SPACE_REC709, .kelvin = 5600, .iso = 320};
+  look.sensor.colorScienceRef = 5;
+  look.sensor.sensorCode = 6;
+  options.frameCorrection = {.control = {kSwapColumnPairs}, .swapOffsets = {1000, 1000}};
+  settings.interPlaneMode = 1;
+  for (const auto& [version, shift, raise] :
+       {std::tuple{4, 0, 1000.0}, {4, 1, 1000}, {4, 2, 0}, {3, 0, 1000}, {3, 1, 2000}}) {
+    look.colorVersion = settings.colorVersion = version;
+    const auto cameraTables = acquireLutSet(look);
+    settings.lutSet = cameraTables.get();
+    const auto redOf = [&, size = shift](double red, uint32_t flags) {
+      options.flags = flags;
+      return decode(flatMosaic(64, 64, {red, 4000, 3000}), size)[0](32 >> size, 32 >> size);
+    };
+    EXPECT_EQ(redOf(3000, FrameDecodeOptions::kCorrectFrame), redOf(3000 + raise, 0)) << version << " >> " << shift;
+    EXPECT_LT(redOf(4000, 0), redOf(5000, 0));
+  }
+}
+
 TEST_F(Sinks, GiveTheSameBytesOnAnyThreadsAndFromDirtyMemory) {
   const Grid scene = noisyMosaic(1030, 270);
   settings.interPlaneMode = 2;
   settings.flashingPixelAdjust = 3;
-  for (const int shift : {0, 1, 2}) {
+  settings.lensCoefficients = {1, 2, -9, -3};
+  for (const auto& [shift, corrections] : {std::pair{0, false}, {1, false}, {2, false}, {0, true}, {1, true}}) {
+    settings.debFilter = settings.maskLineAdjust = settings.lensCorrection = corrections;
     deliveredRows = shift == 0 ? 130 : 60;  // The rest stay undelivered, as in a damaged frame.
     BufferPool::clear();
     JobEngine::setThreadCount(1);

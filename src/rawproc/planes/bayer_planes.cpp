@@ -52,6 +52,11 @@ void replicatePlaneEdges(const BayerPlanes& planes, size_t border, bool withColu
   fillBorders(planes, border, 0, withColumns);
 }
 
+void replicateEdges(const SamplePlane& plane, size_t border) {
+  fillBorderColumns(plane, static_cast<ptrdiff_t>(border), 0);
+  fillBorderRows(plane, static_cast<ptrdiff_t>(border), 0);
+}
+
 void mirrorPlaneBorders(const BayerPlanes& planes, size_t border) { fillBorders(planes, border, 1, true); }
 
 }  // namespace k7z

@@ -39,8 +39,11 @@ struct BayerPlanes {
 // taken as filled already.
 void replicatePlaneEdges(const BayerPlanes& planes, size_t border, bool withColumns);
 
-// Fills it by reflection about the first and last row and column, which are not repeated. A plane that is too small
-// for that repeats its far edge.
+// The same for any one plane.
+void replicateEdges(const SamplePlane& plane, size_t border);
+
+// Fills each plane's border by reflection about the first and last row and column, which are not repeated. A plane
+// that is too small for that repeats its far edge.
 void mirrorPlaneBorders(const BayerPlanes& planes, size_t border);
 
 }  // namespace k7z

@@ -89,6 +89,18 @@ void subtractExistingGreens(const BayerPlanes& planes, ptrdiff_t column, ptrdiff
   value = static_cast<uint16_t>(std::clamp(top / 2 + 1 + (value - sum / count) / 2, 0, top));
 }
 
+template <typename Convert>
+void convertInnerColors(const BayerPlanes& planes, SampleDepth depth, Convert convert) {
+  if (planes.width() < 3 || planes.height() < 3) return;
+  const auto top = static_cast<int32_t>(depth);
+  forEachRow(planes.height() - 2, [&](size_t i) {
+    const size_t y = i + 1, count = planes.width() - 2;
+    const uint16_t *g1 = planes.g1.row(y) + 1, *g2 = planes.g2.row(y) + 1;
+    convert(planes.r.row(y) + 1, count, {g1, g1 + 1, planes.g2.row(y - 1) + 1, g2}, top);
+    convert(planes.b.row(y) + 1, count, {g2 - 1, g2, g1, planes.g1.row(y + 1) + 1}, top);
+  });
+}
+
 }  // namespace
 
 void inverseGreenDifference(const BayerPlanes& planes, SampleDepth depth) {
@@ -125,6 +137,14 @@ void forwardInterPlane(const BayerPlanes& planes, SampleDepth depth) {
     for (size_t x = reds; x < width; ++x) subtractExistingGreens(planes, 2 * x + 1, 2 * y, top);
     for (size_t x = 0; x < width - blues; ++x) subtractExistingGreens(planes, 2 * x, 2 * y + 1, top);
   });
+}
+
+void inverseInnerColorDifference(const BayerPlanes& planes, SampleDepth depth) {
+  convertInnerColors(planes, depth, HWY_DYNAMIC_DISPATCH(addGreens));
+}
+
+void forwardInnerInterPlane(const BayerPlanes& planes, SampleDepth depth) {
+  convertInnerColors(planes, depth, HWY_DYNAMIC_DISPATCH(subtractGreens));
 }
 
 }  // namespace k7z

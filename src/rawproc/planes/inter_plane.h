@@ -23,4 +23,8 @@ void restorePlainSamples(const BayerPlanes& planes, int32_t interPlaneMode);
 // Mode 0 to mode 1. At the edges it takes the mean of the neighbours that exist, which the inverse does not undo.
 void forwardInterPlane(const BayerPlanes& planes, SampleDepth depth);
 
+// Between modes 1 and 0 for all but the outermost rows and columns, which stay as they are.
+void inverseInnerColorDifference(const BayerPlanes& planes, SampleDepth depth);
+void forwardInnerInterPlane(const BayerPlanes& planes, SampleDepth depth);
+
 }  // namespace k7z

@@ -3,6 +3,9 @@
 #include <utility>
 
 #include "color/tables/lut_set.h"
+#include "rawproc/corrections/frame_correction.h"
+#include "rawproc/corrections/plane_filter.h"
+#include "rawproc/corrections/seam_correction.h"
 #include "rawproc/demosaic/dark_color.h"
 #include "rawproc/demosaic/demosaic.h"
 #include "rawproc/demosaic/half_size.h"
@@ -19,14 +22,16 @@ constexpr size_t kHalfResBorder = 2;
 // The DCT codec replaces its own encoding when it starts; no curve here undoes it.
 bool canReconstruct(const OutputJob& job) { return job.lutSet && job.sampleEncoding != SampleEncoding::kDctCurve; }
 
-// The optional repairs of colour versions 4 and 5, on plain samples with a filled border. False if the job asks for
-// one that is not available: the seam correction, the frame correction or the plane filter.
-bool correctPlanes(const OutputJob& job, const FrameDecodeOptions* options, const BayerPlanes& planes, size_t border) {
+// The optional repairs of colour versions 4 and 5, on plain samples with a filled border.
+void correctPlanes(const OutputJob& job, const FrameDecodeOptions* options, const BayerPlanes& planes, size_t border) {
   const uint32_t flags = options ? options->flags : 0;
-  if (job.maskLineAdjust || (flags & FrameDecodeOptions::kCorrectFrame)) return false;
+  const BayerPlanes bordered = planes.withBorder(border);
+  if (job.maskLineAdjust) correctMaskLine(bordered);
+  if (flags & FrameDecodeOptions::kCorrectFrame)
+    correctFrame(bordered, options->frameCorrection, /*differencesHeld=*/false);
   if (flags & FrameDecodeOptions::kFixPixels) fixListedPixels(planes, *options);
-  if (job.flashingPixelAdjust != 0) suppressHotPixels(planes.withBorder(border), job.flashingPixelAdjust);
-  return !job.debFilter;
+  if (job.flashingPixelAdjust != 0) suppressHotPixels(bordered, job.flashingPixelAdjust);
+  if (job.debFilter) filterPlanesThreeStage(bordered);
 }
 
 // Hands the job's square law over to the reconstruction, whose samples are linear.
@@ -46,7 +51,7 @@ bool FullResSinkV4::finish(const FrameDecodeOptions* options) {
   const BayerPlanes planes = BayerPlanes::of(store());
   restorePlainSamples(planes, std::exchange(job().interPlaneMode, 0));
   mirrorPlaneBorders(planes, DemosaicJob::kPlaneBorder);
-  if (!correctPlanes(job(), options, planes, DemosaicJob::kPlaneBorder)) return false;
+  correctPlanes(job(), options, planes, DemosaicJob::kPlaneBorder);
   mirrorPlaneBorders(planes, DemosaicJob::kPlaneBorder);
 
   const BlackAndGain levels = takeLevels(job());
@@ -64,7 +69,7 @@ bool HalfResSink::finish(const FrameDecodeOptions* options) {
   // Here the border is filled first and restored with the rest, so the rules for edges fall on it, not on the picture.
   replicatePlaneEdges(planes, kHalfResBorder, false);
   restorePlainSamples(planes.withBorder(kHalfResBorder), std::exchange(job().interPlaneMode, 0));
-  if (!correctPlanes(job(), options, planes, kHalfResBorder)) return false;
+  correctPlanes(job(), options, planes, kHalfResBorder);
   replicatePlaneEdges(planes, kHalfResBorder, true);
 
   const BlackAndGain levels = takeLevels(job());

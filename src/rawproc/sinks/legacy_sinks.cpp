@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "rawproc/corrections/frame_correction.h"
+#include "rawproc/corrections/plane_filter.h"
 #include "rawproc/demosaic/guided_upsampling.h"
 #include "rawproc/filters/denoise.h"
 #include "rawproc/filters/half_size_quads.h"
@@ -43,18 +45,20 @@ void fixPixels(const BayerPlanes& planes, SampleDepth depth, const FrameDecodeOp
   std::ranges::copy(firstRow, bordered.b.row(0));
 }
 
-// The optional repairs, on differences with a filled border. False if the job asks for one that is not available: the
-// frame correction or the plane filter.
-bool correctPlanes(const OutputJob& job, const FrameDecodeOptions* options, const BayerPlanes& planes) {
+// The optional repairs, on differences with a filled border. Only at native size does the frame correction turn them
+// into plain samples first.
+void correctPlanes(const OutputJob& job, const FrameDecodeOptions* options, const BayerPlanes& planes, bool native) {
   const uint32_t flags = options ? options->flags : 0;
-  if (flags & FrameDecodeOptions::kCorrectFrame) return false;
+  const BayerPlanes bordered = planes.withBorder(kBorder);
+  if (flags & FrameDecodeOptions::kCorrectFrame) correctFrame(bordered, options->frameCorrection, native, depthOf(job));
   if ((flags & FrameDecodeOptions::kFixPixels) && !options->pixelFixEntries.empty())
     fixPixels(planes, depthOf(job), *options);
-  if (job.flashingPixelAdjust != 0) {
-    const BayerPlanes bordered = planes.withBorder(kBorder);
+  if (job.flashingPixelAdjust != 0)
     onPlainSamples(bordered, depthOf(job), [&] { suppressHotPixels(bordered, job.flashingPixelAdjust); });
+  if (job.debFilter) {
+    filterPlanesTwoStage(bordered);
+    replicatePlaneEdges(planes, kBorder, true);
   }
-  return !job.debFilter;
 }
 
 float detailStrength(uint32_t detail) { return detail == 2 ? 10 : detail == 1 ? 5 : 1; }
@@ -93,7 +97,7 @@ FullResSink::FullResSink(OutputJob& job, ImageSize output) : StoringSink(job, 4,
 bool FullResSink::finish(const FrameDecodeOptions* options) {
   const BayerPlanes planes = BayerPlanes::of(store());
   holdDifferences(job(), planes);
-  if (!correctPlanes(job(), options, planes)) return false;
+  correctPlanes(job(), options, planes, /*native=*/true);
 
   const GuidedUpsampling image(planes, depthOf(job()), detailStrength(job().detail));
   if (job().denoise != 0 && !denoiseColors(job(), planes, image)) return false;
@@ -107,7 +111,7 @@ bool HalfResSinkV1to3::finish(const FrameDecodeOptions* options) {
   if (job().sampleEncoding == SampleEncoding::kDctCurve) return false;
   const BayerPlanes planes = BayerPlanes::of(store());
   holdDifferences(job(), planes);
-  if (!correctPlanes(job(), options, planes)) return false;
+  correctPlanes(job(), options, planes, /*native=*/false);
 
   const float toSixteenBits = depthOf(job()) == SampleDepth::k12Bit ? 16 : 1;
   return runOutputStage(job(), HalfSizeQuadFilter(planes, static_cast<float>(job().sharpness) * 6, toSixteenBits));
