@@ -106,6 +106,21 @@ TEST_F(ExposurePair, ExtendedHighlightsChangeOnlyTheLargerSizes) {
   }
 }
 
+TEST_F(ExposurePair, ExtendedHighlightsServeAMonochromeSensorAndLeaveANarrowPictureAlone) {
+  ClipDescription description = clipOfExposures(steps, steps, 200, 40, 4);
+  description.version = 0x601;
+  description.tags.u8(67, 5).u32(72, 4);  // Sensor and filter.
+  const HostClip clip = open(description);
+  for (const DecodeMode mode : {DECODE_FULL_RES_PREMIUM, DECODE_HALF_RES_PREMIUM}) {
+    K7Z_ADE(clip, 1);
+    const Picture blended = track(clip, 0, mode, PIXEL_RGB_HALF);
+    K7Z_ADE(clip, 0);
+    const Picture plain = track(clip, 0, mode, PIXEL_RGB_HALF);
+    EXPECT_NEAR(stepOf(blended, 1)[1] / stepOf(plain, 1)[1], 1, 0.005);
+    EXPECT_EQ(stepOf(blended, 7)[1] > 2 * stepOf(plain, 7)[1], blended.width >= 128);
+  }
+}
+
 TEST_F(ExposurePair, TheSimpleBlendRunsFromOneTrackToTheOther) {
   const HostClip clip = open(clipOfExposures(chartScene, chartScene, 256, 128, 2));
   for (const DecodeMode mode : {DECODE_FULL_RES_PREMIUM, DECODE_QUARTER_RES_GOOD}) {
@@ -162,6 +177,9 @@ TEST_F(ExposurePair, RefusesClipsThatCannotBeBlended) {
   };
   EXPECT_EQ(status(clipOfScene(steps, 64, 32), true), STATUS_EXPOSURE_MISMATCH);
   EXPECT_EQ(status(describe(kExtended), true), STATUS_EXPOSURE_MISMATCH);
+  ClipDescription painted = describe(kExtended);
+  painted.tags.u8(70, 5);  // Colour version.
+  EXPECT_EQ(status(painted, false), STATUS_DECODE_FAILED);
   for (const Kind kind : {kDual, kExtended}) {
     ClipDescription close = describe(kind), damaged = describe(kind);
     close.tags.f32(100, 0.99f);
