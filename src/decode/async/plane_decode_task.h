@@ -15,12 +15,13 @@ namespace k7z {
 // A job of the CPU decoder. Its frame stage leaves slices, which decode straight into the container's planes.
 class PlaneDecodeTask final : public AsyncDecodeTask {
  public:
-  // `partThreads` is how many threads will run the slices.
-  PlaneDecodeTask(AsyncFrameJob& job, std::unique_ptr<FrameSource> source, size_t partThreads)
-      : AsyncDecodeTask(job, std::move(source)), partThreads_(static_cast<int>(partThreads)) {}
+  using AsyncDecodeTask::AsyncDecodeTask;
 
   // At submission, after the layout. False if memory runs out.
   bool borrowReadBuffers();
+
+  // Before the frame stage: for how many threads the frame is to be cut into slices.
+  void setPartThreads(size_t threads) { partThreads_ = static_cast<int>(threads); }
 
   // Of all exposures together, once the frame stage has succeeded.
   int sliceCount() const;
@@ -43,7 +44,7 @@ class PlaneDecodeTask final : public AsyncDecodeTask {
   ApiStatus prepare(const AsyncMode& mode, ImageDescriptorChunk& descriptor) override;
   OutputJob makeOutputJob(const AsyncMode& mode, const ClipInfo& frame, MutableByteSpan planes) const;
 
-  const int partThreads_;
+  int partThreads_ = 1;
   std::array<ExposureDecode, kMaxExposures> exposures_;
 };
 

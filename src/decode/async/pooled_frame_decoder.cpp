@@ -5,6 +5,7 @@
 #include "decode/async/plane_decode_task.h"
 #include "decode/clip/clip_state.h"
 #include "decode/raw/raw_probes.h"
+#include "runtime/numbers.h"
 #include "runtime/platform.h"
 
 namespace k7z {
@@ -12,6 +13,7 @@ namespace {
 
 constexpr size_t kLeastQueueDepth = 2;
 constexpr size_t kPartsPerFrame = 12;
+constexpr size_t kFramesAtOnce = 4;  // More would leave threads idle at the end of a burst.
 
 // 0 for an unknown mode.
 uint64_t planeBytes(uint32_t decodeMode, uint32_t width, uint32_t height) {
@@ -36,8 +38,16 @@ struct PooledFrameDecoder::Stages {
       : partStage(threads, kPartsPerFrame * queueDepth, [](PartJob part) { part.task->decodeSlice(part.slice); }),
         frameStage(1, queueDepth, [this](auto task) { runFrameStage(asAccepted(std::move(task))); }) {}
 
+  // Threads that share a frame finish it sooner, but wait for each other between its phases. Once each has work queued
+  // anyway, it is better that they work on several frames at a time.
+  size_t threadsForNextFrame() {
+    const size_t threads = partStage.threadCount();
+    return partStage.waitingCount() < threads ? threads : ceilDiv(threads, kFramesAtOnce);
+  }
+
   void runFrameStage(AcceptedTask<PlaneDecodeTask> accepted) {
     PlaneDecodeTask& task = *accepted;
+    task.setPartThreads(threadsForNextFrame());
     if (!task.runFrameStage()) return;
     std::shared_ptr<PlaneDecodeTask> shared;  // Out here, so that a failure is recorded before the task completes.
     try {
@@ -106,11 +116,10 @@ ApiStatus PooledFrameDecoder::submitRawFrame(ByteSpan atom, AsyncFrameJob& job) 
 ApiStatus PooledFrameDecoder::submit(AsyncFrameJob& job, std::unique_ptr<FrameSource> source,
                                      const ContainerPlan& plan) {
   if (plan.rawChunkSize == 0) return STATUS_INTERNAL_ERROR;
-  const size_t partThreads = stages_->partStage.threadCount();
-  auto task = std::make_unique<PlaneDecodeTask>(job, std::move(source), partThreads);
+  auto task = std::make_unique<PlaneDecodeTask>(job, std::move(source));
   if (const ApiStatus status = task->layOutContainer(plan); status != STATUS_OK) return status;
   if (!task->borrowReadBuffers()) return STATUS_OUT_OF_MEMORY;
-  if (partThreads == 0) return STATUS_INTERNAL_ERROR;
+  if (stages_->partStage.threadCount() == 0) return STATUS_INTERNAL_ERROR;
   return queueAsyncDecodeTask(stages_->frameStage, std::move(task));
 }
 

@@ -36,6 +36,11 @@ class WorkerPool {
 
   size_t threadCount() const { return threadCount_; }
 
+  size_t waitingCount() {
+    const std::lock_guard lock(mutex_);
+    return queue_.size();
+  }
+
   // False if the pool has no threads or is stopping.
   [[nodiscard]] bool push(Job job, WhenFull whenFull) {
     std::unique_lock lock(mutex_);
