@@ -7,8 +7,8 @@
 #include <hwy/foreach_target.h>
 #include <hwy/highway.h>
 
-#include "kernels/logarithm_inl.h"
-#include "kernels/simd_inl.h"
+#include "kernels/logarithm-inl.h"
+#include "kernels/simd-inl.h"
 
 HWY_BEFORE_NAMESPACE();
 namespace k7z::HWY_NAMESPACE {

@@ -10,10 +10,10 @@
 #include <hwy/foreach_target.h>
 #include <hwy/highway.h>
 
-#include "kernels/simd_inl.h"
-#include "rawproc/demosaic/activity_inl.h"
-#include "rawproc/demosaic/color_inl.h"
-#include "rawproc/demosaic/green_inl.h"
+#include "kernels/simd-inl.h"
+#include "rawproc/demosaic/activity-inl.h"
+#include "rawproc/demosaic/color-inl.h"
+#include "rawproc/demosaic/green-inl.h"
 
 HWY_BEFORE_NAMESPACE();
 namespace k7z::HWY_NAMESPACE {

@@ -6,7 +6,7 @@
 #define K7Z_RAWPROC_DEMOSAIC_WEIGHTS_INL_H
 #endif
 
-#include "kernels/simd_inl.h"
+#include "kernels/simd-inl.h"
 #include "rawproc/demosaic/site_rows.h"
 
 HWY_BEFORE_NAMESPACE();

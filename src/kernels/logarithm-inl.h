@@ -9,7 +9,7 @@
 
 #include <numbers>
 
-#include "kernels/simd_inl.h"
+#include "kernels/simd-inl.h"
 
 HWY_BEFORE_NAMESPACE();
 namespace k7z::HWY_NAMESPACE {

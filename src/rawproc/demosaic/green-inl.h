@@ -6,9 +6,9 @@
 #define K7Z_RAWPROC_DEMOSAIC_GREEN_INL_H
 #endif
 
-#include "kernels/simd_inl.h"
+#include "kernels/simd-inl.h"
 #include "rawproc/demosaic/site_rows.h"
-#include "rawproc/demosaic/weights_inl.h"
+#include "rawproc/demosaic/weights-inl.h"
 
 HWY_BEFORE_NAMESPACE();
 namespace k7z::HWY_NAMESPACE {
