@@ -137,20 +137,20 @@ typedef struct SlopeOffsetPower {
 typedef struct ClipProcessingRecord {
   uint32_t version;    /**< CLIP_PROCESSING_RECORD_VERSION. */
   uint32_t size;       /**< CLIP_PROCESSING_RECORD_SIZE. */
-  uint8_t toneMapFlag; /**< Only for hosts that the handshake admits to it: legal-range display curves. */
+  uint8_t toneMapFlag; /**< Only for hosts that the handshake admits to it: version 3's legal-range curves. */
   uint8_t hdrModeFlag; /**< Likewise: adds the stops between the clip's two exposures to the exposure. */
   uint8_t reserved0[2];
-  int32_t colorVersion; /**< A ColorVersionCode, default COLOR_VERSION_4. */
+  int32_t colorVersion; /**< A ColorVersionCode, default COLOR_VERSION_4. Other values give the clip's own. */
 
   float kelvin;     /**< Colour temperature of the light: 1700 to 100000, default 5600. */
   float tint;       /**< Green-magenta balance: -100 to 100, default 0. */
-  float exposure;   /**< Compensation in stops: -7 to 7, default 0. */
+  float exposure;   /**< Compensation in stops: -7 to 7, default 0. Movie clips follow only exposureAdjust. */
   float redGain;    /**< Versions 1 to 3: 0 to 10, default 1. */
   float greenGain;  /**< Likewise. */
   float blueGain;   /**< Likewise. */
   float saturation; /**< Versions 1 to 3: 0 to 4, default 1. Version 4 has cdlSaturation. */
   float contrast;   /**< -1 to 1, default 0. */
-  float brightness; /**< In tenths of a stop: -10 to 10, default 0. */
+  float brightness; /**< -10 to 10, default 0. From version 3 in tenths of a stop. Movie clips ignore it. */
   float hqv;        /**< Highlight extension of the oldest sensors: 0 to 1, default 0. */
   uint64_t iso;     /**< Snapped to the nearest third-stop value from 50 to 25600, default 800. */
 
@@ -164,15 +164,16 @@ typedef struct ClipProcessingRecord {
   int32_t detail;               /**< Detail of the demosaic: 0 (low) to 2 (high), default 2. */
   int32_t sharpness;            /**< 0 (off) to 3, default 0. */
   int32_t denoise;              /**< 0 (off) to 6, default 0. */
-  int32_t deb;                  /**< Non-zero runs the noise filter on the raw planes. Default 0. */
+  int32_t deb;                  /**< 1 runs the noise filter on the raw planes; 0, the default, does not. */
   uint32_t flashingPixelAdjust; /**< A FlashingPixelAdjust, default off. Ignored for monochrome sensors. */
 
   float shadow; /**< Version 3: lifts or lowers the toe, -2 to 2, default 0. */
   float vesk;   /**< Versions 1 to 3: fine exposure in stops, -8 to 8, default 0. */
+  /** Versions 3 and 4: one curve for each channel, after lumaCurve. */
   CurvePoints redCurve;
   CurvePoints greenCurve;
   CurvePoints blueCurve;
-  LiftGammaGain liftGammaGain[3]; /**< Versions 1 to 3: red, green, blue. */
+  LiftGammaGain liftGammaGain[3]; /**< Version 3: red, green, blue. */
 
   /**
    * Version 4: 1 (the default) applies the CDL, the creative LUT, the curves and the output transform. Any other
@@ -193,7 +194,7 @@ typedef struct ClipProcessingRecord {
 
   uint8_t maskLineAdjust; /**< Version 4: non-zero corrects row and column patterns of the sensor. Default 0. */
   uint8_t reserved3[3];
-  int32_t lensCorrection; /**< Version 4: a LensCorrection, default LENS_CORRECTION_OF_CLIP. */
+  int32_t lensCorrection; /**< Version 4: a LensCorrection. The default and any other value follow the clip. */
 } ClipProcessingRecord;
 K7Z_ASSERT_SIZE(ClipProcessingRecord, CLIP_PROCESSING_RECORD_SIZE);
 K7Z_ASSERT_OFFSET(ClipProcessingRecord, colorVersion, 12);

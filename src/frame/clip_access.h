@@ -5,6 +5,7 @@
 
 #include <type_traits>
 
+#include "color/settings/processing_record.h"
 #include "decode/clip/clip_state.h"
 #include "frame/guard.h"
 
@@ -39,11 +40,13 @@ void give(T* output, const Value& value) {
 inline const char* textOrEmpty(const char* text) { return text ? text : ""; }
 
 // Whether a record is there and has the right header.
-inline bool isValid(const ClipProcessingRecord* record) { return hasHeader(record, CLIP_PROCESSING_RECORD_VERSION); }
-inline bool isValid(const ExposureBlendRecord* record) { return hasHeader(record, EXPOSURE_BLEND_RECORD_VERSION); }
+inline bool isValid(const ClipProcessingRecord* record) { return record && checkProcessingRecordHeader(record); }
+inline bool isValid(const ExposureBlendRecord* record) { return record && checkBlendRecordHeader(record); }
+
+// The same for a request, and for those of its optional records that are there.
 inline bool isValid(const FrameDecodeRequest* request) {
-  return hasHeader(request, FRAME_DECODE_REQUEST_VERSION) && (!request->processing || isValid(request->processing)) &&
-         (!request->blend || isValid(request->blend)) && isValidMetadataStoreHandle(request->metadata);
+  return hasHeader(request, FRAME_DECODE_REQUEST_VERSION) && checkProcessingRecordHeader(request->processing) &&
+         checkBlendRecordHeader(request->blend) && isValidMetadataStoreHandle(request->metadata);
 }
 
 }  // namespace k7z

@@ -35,6 +35,9 @@ enum class SampleEncoding : int32_t {
   kSquareLaw65536 = 3,  // light = sample^2 / 65536
 };
 
+// The 16-bit code to which the JPEG XS back-end moves a frame's recorded black. Later stages take off only this.
+inline constexpr uint32_t kJpegXsDecodedBlack = 64;
+
 // One frame's settings, on their way from the request through codec, sink and kernel. Stages write back into it
 // between parallel phases, so it belongs to one decode. It owns nothing.
 struct OutputJob {

@@ -1,5 +1,6 @@
 #include "kernels/encode_rows.h"
 
+#include "color/math/transfer_functions.h"
 #include "color/tables/lut_set.h"
 
 #undef HWY_TARGET_INCLUDE
@@ -80,13 +81,13 @@ void compressColorRatios(RgbRow& row) {
 }
 
 void encodeQlog10(RgbRow& row, float scale) {
-  constexpr auto kCodesPerStop = static_cast<float>(0.224282 * std::numbers::ln2 * std::numbers::log10e);
+  constexpr auto kCodesPerStop = static_cast<float>(double{kQlog10Scale} * std::numbers::ln2 * std::numbers::log10e);
   const Floats toUnit = splat(scale / 65535);
   const size_t count = row.span.count;
   for (float* channel : row.channels) {
     for (size_t i = 0; i < count; i += kLanes) {
-      const Floats x = hn::MulAdd(loadFloats(channel + i), toUnit, splat(0.01f));
-      const Floats curve = splat(kCodesPerStop) * binaryLog(hn::MulAdd(x, splat(155.97533f), splat(1.0f)));
+      const Floats x = hn::MulAdd(loadFloats(channel + i), toUnit, splat(kQlog10Offset));
+      const Floats curve = splat(kCodesPerStop) * binaryLog(hn::MulAdd(x, splat(kQlog10Gain), splat(1.0f)));
       storeFloats(hn::IfThenElse(x >= hn::Zero(kFloats), curve, x * splat(15.192687f)), channel + i);
     }
   }

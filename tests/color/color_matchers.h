@@ -21,7 +21,7 @@ inline auto isNear(const Vec3& expected, float tolerance) {
                            FloatNear(expected[2], tolerance)));
 }
 
-/// A colour sensor with built-in calibration 5, decoded for a BT.1886 display.
+// A colour sensor with built-in calibration 5, decoded for a BT.1886 display.
 inline ProcessingSettings vym2Settings() {
   ProcessingSettings settings{
       .colorVersion = 4, .gammaCurve = GAMMA_BT1886, .colorSpace = COLOR_SPACE_REC709, .kelvin = 5600, .iso = 800};
@@ -31,7 +31,7 @@ inline ProcessingSettings vym2Settings() {
   return settings;
 }
 
-/// A movie camera, measured under three lights that are listed out of order. It was set to about 4300 K.
+// A movie camera, measured under three lights that are listed out of order. It was set to about 4300 K.
 inline SensorColorProfile movieProfile() {
   return {.kelvin = 4300,
           .calibrationPointCount = 3,

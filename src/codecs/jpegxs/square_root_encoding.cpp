@@ -1,5 +1,7 @@
 #include "codecs/jpegxs/square_root_encoding.h"
 
+#include "image/output_job.h"
+
 #undef HWY_TARGET_INCLUDE
 #define HWY_TARGET_INCLUDE "codecs/jpegxs/square_root_encoding.cpp"
 #include <hwy/foreach_target.h>
@@ -17,7 +19,7 @@ void encodeSquareRootImpl(const uint16_t* samples, int depth, uint32_t blackLeve
   const hn::Rebind<uint16_t, decltype(d)> u16;
   const hn::RebindToSigned<decltype(d)> i32;
   const auto scale = hn::Set(d, 1.0f / static_cast<float>(1 << depth));
-  const auto offset = hn::Set(d, static_cast<float>(64 - int64_t{blackLevel}) / 65536);
+  const auto offset = hn::Set(d, static_cast<float>(kJpegXsDecodedBlack - int64_t{blackLevel}) / 65536);
   const auto firstWhite = hn::Set(d, depth == 14 && blackLevel == 4033 ? 16384.0f : 65536.0f);
   const auto half = hn::Set(d, 0.5f);
   for (size_t x = 0; x < count; x += hn::Lanes(d)) {

@@ -15,19 +15,19 @@ class CameraCalibration {
 
   const Matrix3& cameraToXyz() const { return profile_.record.cameraToXyz; }
 
-  /// The ISO at which the grey code is 18% grey.
+  // The ISO at which the grey code is 18% grey: the recorded one under manual exposure, otherwise 800.
   float referenceIso() const;
 
-  /// The light that the white-balance gains of `record` were set for.
+  // The light that the white-balance gains of `record` were set for.
   KelvinTint nativeWhiteBalance(const ProfileRecord& record) const;
 
-  /// The white balance that the camera showed to its operator.
+  // The white balance that the camera showed to its operator.
   KelvinTint selectedWhiteBalance() const;
 
-  /// The light under which a grey gives this camera colour. Kelvin lies in 1700..100000.
+  // The light under which a grey gives this camera colour. Kelvin lies in 1700..100000.
   KelvinTint solveKelvinTint(const Vec3& cameraRgb) const;
 
-  /// The camera colour of a grey under this light, with green at 1.
+  // The camera colour of a grey under this light, with green at 1.
   Vec3 whiteResponse(KelvinTint light) const;
 
  private:
@@ -50,10 +50,10 @@ struct NativeWhiteBalanceAndIso {
   SnappedIso sensitivity;
 };
 
-/// The settings that show a movie clip as it was shot.
+// The settings that show a movie clip as it was shot.
 NativeWhiteBalanceAndIso cameraNativeWhiteBalanceAndIso(const SensorColorProfile& profile);
 
-/// The white balance that makes a measured camera colour, black removed, neutral.
+// The white balance that makes a measured camera colour, black removed, neutral.
 KelvinTint kelvinTintFromRgbCalibrated(const SensorColorProfile& profile, const Vec3& cameraRgb);
 
 }  // namespace k7z

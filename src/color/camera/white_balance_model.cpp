@@ -1,19 +1,14 @@
 #include "color/camera/white_balance_model.h"
 
+#include "color/math/transfer_functions.h"
 #include "color/tables/lut_set.h"
+#include "image/output_job.h"
 
 namespace k7z {
-namespace {
-
-// The JPEG XS back-end has already moved the frame's black code here, so the matrices must not take it off again.
-constexpr float kDecodedBlack = 64;
-
-}  // namespace
 
 WhiteBalanceModel::WhiteBalanceModel(const CameraCalibration& calibration, const ProfileRecord& frame, KelvinTint white)
     : cameraToOutput_(rgbToRgbMatrix(calibration.cameraToXyz(), xyzToRgbFromPrimaries(kWideGamutPrimaries))),
-      blackCode_(frame.blackCode),
-      greyCode_(frame.greyCode),
+      greyAboveBlack_(static_cast<float>(frame.greyCode - frame.blackCode)),
       whiteFraction_(frame.whiteCode / 65535.0f),
       referenceIso_(calibration.referenceIso()) {
   // Asking for the camera's own setting means "as shot", which follows the gains of each frame.
@@ -24,13 +19,13 @@ WhiteBalanceModel::WhiteBalanceModel(const CameraCalibration& calibration, const
 }
 
 AffineMatrix WhiteBalanceModel::outputMatrix() const {
-  return withBlackAndPedestal(cameraToOutput_, kDecodedBlack, kVym2Pedestal);
+  return withBlackAndPedestal(cameraToOutput_, kJpegXsDecodedBlack, kVym2Pedestal);
 }
 
 Vec3 WhiteBalanceModel::clipLevels() const { return Vec3::all(whiteFraction_ * whiteGains_.min()); }
 
 AffineMatrix WhiteBalanceModel::balancedOutputMatrix() const {
-  return withBlackAndPedestal(balancedMatrix(), kDecodedBlack, kVym2Pedestal);
+  return withBlackAndPedestal(balancedMatrix(), kJpegXsDecodedBlack, kVym2Pedestal);
 }
 
 Vec3 WhiteBalanceModel::balancedClipLevels() const {
@@ -39,7 +34,7 @@ Vec3 WhiteBalanceModel::balancedClipLevels() const {
 }
 
 float WhiteBalanceModel::scale(float iso, float exposure) const {
-  return gainFactor_ * (0.18f * 65535 / (greyCode_ - blackCode_) / referenceIso_ * iso * std::exp2(exposure));
+  return gainFactor_ * (kMidGrey * 65535 / greyAboveBlack_ / referenceIso_ * iso * std::exp2(exposure));
 }
 
 }  // namespace k7z

@@ -7,7 +7,7 @@
 
 namespace k7z {
 
-/// The bits of a GradeSectionMask. Black and white gain have none: they always apply.
+// The bits of a GradeSectionMask. Black and white gain have none: they always apply.
 enum GradeSection : uint16_t {
   GRADE_PRESENT = 1 << 0,
   GRADE_FLARE = 1 << 1,
@@ -24,10 +24,10 @@ enum GradeSection : uint16_t {
   GRADE_DETAIL_DEPTH = 1 << 12,
 };
 
-/// Which sections the camera had switched on.
+// Which sections the camera had switched on.
 using GradeSectionMask = uint16_t;
 
-/// A control with a master knob and one for each channel; a channel's setting is the sum of the two.
+// A control with a master knob and one for each channel; a channel's setting is the sum of the two.
 struct PaintLevels {
   int32_t master = 0;
   int32_t red = 0;
@@ -38,7 +38,7 @@ struct PaintLevels {
 };
 
 struct GammaSection {
-  int32_t step = 0;  ///< In hundredths.
+  int32_t step = 0;  // In hundredths.
   PaintLevels levels;
 
   bool operator==(const GammaSection&) const = default;
@@ -46,12 +46,12 @@ struct GammaSection {
 
 struct BlackGammaSection {
   PaintLevels levels;
-  int32_t range = 0;  ///< 0..3: low, low mid, high mid, high.
+  int32_t range = 0;  // 0..3: low, low mid, high mid, high.
 
   bool operator==(const BlackGammaSection&) const = default;
 };
 
-/// Green into red, blue into red, red into green, blue into green, red into blue, green into blue.
+// Green into red, blue into red, red into green, blue into green, red into blue, green into blue.
 using UserMatrixSection = std::array<int32_t, 6>;
 
 struct MultiMatrixAxis {
@@ -62,7 +62,7 @@ struct MultiMatrixAxis {
 inline constexpr size_t kHueAxisCount = 16;
 using MultiMatrixSection = std::array<MultiMatrixAxis, kHueAxisCount>;
 
-/// Each value runs from -10000 to 10000.
+// Each value runs from -10000 to 10000.
 struct DetailSection {
   int32_t level = 0;
   int32_t limit = 0;

@@ -31,9 +31,11 @@ void GradeSettings::setDetailExtended(const DetailSection& section, bool enabled
 }
 
 void GradeSettings::selectOutputCurve(int32_t gammaCode) {
-  outputCurveType_ = gammaCode == GAMMA_HDR2084 ? OUTPUT_CURVE_PQ
-                     : gammaCode == GAMMA_HLG   ? OUTPUT_CURVE_HLG
-                                                : OUTPUT_CURVE_GAMMA24;
+  switch (gammaCode) {
+    case GAMMA_HDR2084: return setOutputCurveType(OUTPUT_CURVE_PQ);
+    case GAMMA_HLG: return setOutputCurveType(OUTPUT_CURVE_HLG);
+    default: return setOutputCurveType(OUTPUT_CURVE_GAMMA24);
+  }
 }
 
 void GradeSettings::applyGainRatios(const Vec3& gains) {

@@ -8,12 +8,12 @@ namespace k7z {
 
 enum OutputCurveType : int32_t { OUTPUT_CURVE_PQ = 0, OUTPUT_CURVE_GAMMA24 = 1, OUTPUT_CURVE_HLG = 2 };
 
-/// The linear level of reference white when 1 is the output's peak.
+// The linear level of reference white when 1 is the output's peak.
 float referenceWhite(OutputCurveType type);
-/// Its reciprocal.
+// Its reciprocal.
 float headroomFactor(OutputCurveType type);
 
-/// A value with the switch of its section.
+// A value with the switch of its section.
 template <typename T>
 struct Switched {
   T value{};
@@ -21,9 +21,9 @@ struct Switched {
 };
 
 struct FlareParameters {
-  /// Added to every channel before the gain.
+  // Added to every channel before the gain.
   static constexpr float kPreOffset = -0.0019531846f;
-  Vec3 offsets;  ///< -1..1.
+  Vec3 offsets;  // -1..1.
 };
 
 struct KneeParameters {
@@ -32,24 +32,24 @@ struct KneeParameters {
   bool enabled = false;
 };
 
-/// A saturation that applies on one side of a lightness threshold.
+// A saturation that applies on one side of a lightness threshold.
 struct ZoneSaturation {
   float saturation = 1;
   float threshold = 0;
   bool enabled = false;
 };
 
-/// The correction of the hues from `low` to `high`, which are fractions of a turn.
+// The correction of the hues from `low` to `high`, which are fractions of a turn.
 struct HueAxis {
-  float phase = 0;       ///< -1..1.
-  float saturation = 0;  ///< -1..1.
+  float phase = 0;       // -1..1.
+  float saturation = 0;  // -1..1.
   float low = 0;
   float high = 0;
   bool enabled = false;
 };
 
 struct DetailParameters {
-  std::array<float, 9> kernel{0, 0, 0, 0, 1, 0, 0, 0, 0};  ///< Row by row.
+  std::array<float, 9> kernel{0, 0, 0, 0, 1, 0, 0, 0, 0};  // Row by row.
   float level = 0.5f;
   float limitUp = 0;
   float limitDown = 0;
@@ -59,10 +59,10 @@ struct DetailParameters {
   bool extendedForm = false;
 };
 
-/// A new one is neutral.
+// A new one is neutral.
 class GradeSettings {
  public:
-  /// In thousandths of a decibel; `step` adds to every channel.
+  // In thousandths of a decibel; `step` adds to every channel.
   void setWhiteGain(int32_t step, const PaintLevels& levels) {
     whiteGainStep_ = step;
     whiteGain_ = levels;
@@ -70,14 +70,14 @@ class GradeSettings {
   void setBlack(const PaintLevels& levels) { black_ = levels; }
   void setFlare(const PaintLevels& levels, bool enabled) { flare_ = {levels, enabled}; }
   void setGamma(const GammaSection& section, bool enabled) { gamma_ = {section, enabled}; }
-  /// The range is limited to 0..3.
+  // The range is limited to 0..3.
   void setBlackGamma(const BlackGammaSection& section, bool enabled);
   void setKnee(const PaintLevels& points, const PaintLevels& slopes, bool enabled) {
     knee_ = {{points, slopes}, enabled};
   }
   void setKneeSaturation(int32_t value, bool enabled) { kneeSaturation_ = {value, enabled}; }
   void setSaturation(int32_t value, bool enabled) { saturation_ = {value, enabled}; }
-  /// The range is limited to 0..3.
+  // The range is limited to 0..3.
   void setLowKeySaturation(int32_t value, int32_t range, bool enabled);
   void setWhiteClip(const PaintLevels& levels, bool enabled) { whiteClip_ = {levels, enabled}; }
   void setUserMatrix(const UserMatrixSection& terms, bool enabled) { userMatrix_ = {terms, enabled}; }
@@ -87,9 +87,9 @@ class GradeSettings {
   void setWhiteBalanceGains(const Vec3& gains) { whiteBalanceGains_ = gains; }
   void setOutputCurveType(OutputCurveType type) { outputCurveType_ = type; }
 
-  /// Sets the output curve from a GammaCode.
+  // Sets the output curve from a GammaCode.
   void selectOutputCurve(int32_t gammaCode);
-  /// Multiplies the white-balance gains by `gains`, taken relative to their green.
+  // Multiplies the white-balance gains by `gains`, taken relative to their green.
   void applyGainRatios(const Vec3& gains);
 
   // The sections that the tone curves and the matrix are built from, which are part of the table cache's key.
@@ -100,7 +100,7 @@ class GradeSettings {
 
   // A section that is switched off converts to values that leave the picture alone.
 
-  /// Channel gains, 0..65536. `scale` is LutSet::scale.
+  // Channel gains, 0..65536. `scale` is LutSet::scale.
   Vec3 whiteGainFactors(float scale) const;
   Vec3 blackOffsets() const;
   FlareParameters flareParameters() const;
@@ -110,7 +110,7 @@ class GradeSettings {
   ZoneSaturation kneeSaturationParameters() const;
   float saturationFactor() const;
   std::array<HueAxis, kHueAxisCount> hueAxes() const;
-  /// The off-diagonal terms, -0.2..0.2, in the order of UserMatrixSection. They are converted even when switched off.
+  // The off-diagonal terms, -0.2..0.2, in the order of UserMatrixSection. They are converted even when switched off.
   Switched<std::array<float, 6>> userMatrixTerms() const;
   DetailParameters detailParameters() const;
 
@@ -141,8 +141,8 @@ class GradeSettings {
   Vec3 whiteBalanceGains_;
 };
 
-/// Sets the three sections that ProcessingSettings carries, each switched by its bit. Does nothing without
-/// GRADE_PRESENT.
+// Sets the three sections that ProcessingSettings carries, each switched by its bit. Does nothing without
+// GRADE_PRESENT.
 void applyGradeSubset(GradeSettings& settings, GradeSectionMask mask, const BlackGammaSection& blackGamma,
                       const GammaSection& gamma, const UserMatrixSection& userMatrix);
 

@@ -18,7 +18,7 @@ struct SignedLog {
 
 constexpr SignedLog kLog100{0.5f, 99};
 constexpr SignedLog kQlog12{0.18490437f, 347.1897f};
-constexpr SignedLog kQlog10{0.224282f, 155.97533f};
+constexpr SignedLog kQlog10{kQlog10Scale, kQlog10Gain};
 constexpr SignedLog kPqFilmLog{0.38211823f, 35.849926f};
 constexpr SignedLog kKneeFilmLog{0.382118f, 35.849926f};
 

@@ -15,7 +15,7 @@ struct Primaries {
 };
 
 inline constexpr Chromaticity kWhiteD50{0.34567f, 0.3585f};
-/// D65 to the four digits that tables of primaries give, and to the six used for adaptation.
+// D65 to the four digits that tables of primaries give, and to the six used for adaptation.
 inline constexpr Chromaticity kWhiteD65{0.3127f, 0.329f};
 inline constexpr Chromaticity kWhiteD65Precise{0.312713f, 0.329016f};
 inline constexpr Chromaticity kWhiteDci{0.314f, 0.351f};
@@ -29,9 +29,12 @@ inline constexpr Primaries kProPhotoPrimaries{
 inline constexpr Primaries kWideGamutPrimaries{
     {0.780308f, 0.304253f}, {0.121595f, 1.493994f}, {0.095612f, -0.084589f}, kWhiteD65};
 
+inline constexpr Matrix3 kXyzToAdobe1998{
+    {2.04159f, -0.56501f, -0.34473f}, {-0.96924f, 1.87597f, 0.04156f}, {0.01344f, -0.11836f, 1.01517f}};
+
 inline constexpr Vec3 kRec709LumaWeights{0.2126f, 0.7152f, 0.0722f};
 
-/// The XYZ with Y = 1; zeros when y is 0.
+// The XYZ with Y = 1; zeros when y is 0.
 constexpr Vec3 xyzFromChromaticity(Chromaticity c) {
   return c.y == 0 ? Vec3{} : Vec3{c.x / c.y, 1, (1 - c.x - c.y) / c.y};
 }
@@ -41,16 +44,16 @@ constexpr Chromaticity chromaticityFromXyz(const Vec3& xyz) { return {xyz[0] / x
 Matrix3 rgbToXyzFromPrimaries(const Primaries& primaries);
 Matrix3 xyzToRgbFromPrimaries(const Primaries& primaries);
 
-/// The cone responses in which an adaptation scales.
+// The cone responses in which an adaptation scales.
 enum class Adaptation { Bradford, Cat02, Cat16, VonKries };
 
-/// From XYZ to those responses.
+// From XYZ to those responses.
 const Matrix3d& coneResponseMatrix(Adaptation type);
 
-/// The XYZ-to-XYZ matrix that takes one white to another.
+// The XYZ-to-XYZ matrix that takes one white to another.
 Matrix3 adaptationMatrix(const Vec3& sourceWhite, const Vec3& targetWhite, Adaptation type = Adaptation::Bradford);
 
-/// From one RGB space to another, adapted so that (1, 1, 1) stays (1, 1, 1).
+// From one RGB space to another, adapted so that (1, 1, 1) stays (1, 1, 1).
 Matrix3 rgbToRgbMatrix(const Matrix3& sourceRgbToXyz, const Matrix3& targetXyzToRgb,
                        Adaptation type = Adaptation::Bradford);
 

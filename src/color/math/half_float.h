@@ -13,13 +13,13 @@ inline constexpr size_t kHalfCodeCount = 65536;
 inline constexpr uint16_t kHalfSignBit = 0x8000;
 inline constexpr uint16_t kLargestHalfCode = 0x7BFF;
 
-/// Rounds towards zero. Infinities and values beyond the range give the largest finite code of their sign.
+// Rounds towards zero. Infinities and values beyond the range give the largest finite code of their sign.
 constexpr uint16_t floatToHalf(float value) {
   const uint32_t bits = std::bit_cast<uint32_t>(value);
   const uint32_t magnitude = bits & 0x7FFFFFFF;
   const uint32_t exponent = magnitude >> 23;
   uint32_t code = 0;
-  if (magnitude >= 0x7F802000)  // a NaN that is still one with ten bits of mantissa
+  if (magnitude >= 0x7F802000)  // A NaN that is still one with ten bits of mantissa.
     code = 0x7C00 | ((magnitude >> 13) & 0x3FF);
   else if (exponent >= 113)
     code = std::min<uint32_t>((magnitude >> 13) - (112 << 10), kLargestHalfCode);
@@ -36,13 +36,13 @@ constexpr float halfToFloat(uint16_t code) {
   return code & kHalfSignBit ? -value : value;
 }
 
-/// The argument at which a HalfFloatTable evaluates its function for `value`.
+// The argument at which a HalfFloatTable evaluates its function for `value`.
 constexpr float truncateToHalf(float value) { return halfToFloat(floatToHalf(value)); }
 
-/// A function of any float for the price of one load, to eleven bits of its argument. NaN gives 0.
+// A function of any float for the price of one load, to eleven bits of its argument. NaN gives 0.
 class HalfFloatTable {
  public:
-  /// Calls `function` with every finite half value, in ascending order.
+  // Calls `function` with every finite half value, in ascending order.
   template <typename Function>
   explicit HalfFloatTable(Function function) : values_(kHalfCodeCount) {
     for (uint16_t code = kHalfSignBit | kLargestHalfCode; code >= kHalfSignBit; --code)

@@ -10,7 +10,7 @@
 
 namespace k7z {
 
-/// An RGB, an XYZ or a row of a matrix.
+// An RGB, an XYZ or a row of a matrix.
 template <typename T>
 class Triple {
  public:
@@ -31,7 +31,7 @@ class Triple {
   constexpr T max() const { return std::max(std::max(values_[0], values_[1]), values_[2]); }
   constexpr T sum() const { return values_[0] + values_[1] + values_[2]; }
 
-  /// `function` applied to each component.
+  // `function` applied to each component.
   template <typename Function>
   constexpr Triple map(Function&& function) const {
     return {function(values_[0]), function(values_[1]), function(values_[2])};
@@ -59,7 +59,7 @@ class Triple {
   std::array<T, 3> values_{};
 };
 
-/// Zero when default-constructed. `m[row][column]` is an element.
+// Zero when default-constructed. `m[row][column]` is an element.
 template <typename T>
 class BasicMatrix3 {
  public:
@@ -84,7 +84,7 @@ class BasicMatrix3 {
     return {column(0), column(1), column(2)};
   }
 
-  /// The inverse, or nothing when the determinant's magnitude is below `smallestDeterminant`.
+  // The inverse, or nothing when the determinant's magnitude is below `smallestDeterminant`.
   std::optional<BasicMatrix3> inverse(T smallestDeterminant) const {
     const BasicMatrix3 cofactors{cross(rows_[1], rows_[2]), cross(rows_[2], rows_[0]), cross(rows_[0], rows_[1])};
     const T determinant = dot(rows_[0], cofactors[0]);
@@ -124,13 +124,13 @@ using Matrix3d = BasicMatrix3<double>;
 // Host records and files hold both as plain runs of floats, so std::bit_cast converts to and from float arrays.
 static_assert(sizeof(Vec3) == 3 * sizeof(float) && sizeof(Matrix3) == 9 * sizeof(float));
 
-/// (1 - t) a + t b, for numbers, triples and matrices.
+// (1 - t) a + t b, for numbers, triples and matrices.
 template <typename T>
 constexpr T mix(const T& a, const T& b, float t) {
   return a * (1 - t) + b * t;
 }
 
-/// out = linear * in + offset.
+// out = linear * in + offset.
 struct AffineMatrix {
   Matrix3 linear = Matrix3::identity();
   Vec3 offset;
@@ -138,24 +138,24 @@ struct AffineMatrix {
   constexpr Vec3 operator*(const Vec3& v) const { return linear * v + offset; }
 };
 
-/// The map from x to m (x - black) + pedestal.
+// The map from x to m (x - black) + pedestal.
 constexpr AffineMatrix withBlackAndPedestal(const Matrix3& m, float black, float pedestal) {
   return {m, m * Vec3::all(-black) + Vec3::all(pedestal)};
 }
 
 // The pipelines differ in what they call singular, and pictures depend on it.
 
-/// First generation: nothing when |determinant| < 0.0005.
+// First generation: nothing when |determinant| < 0.0005.
 inline std::optional<Matrix3> invertMat3OrFail(const Matrix3& m) { return m.inverse(0.0005f); }
-/// VYM2: the identity when |determinant| < 0.0005.
+// VYM2: the identity when |determinant| < 0.0005.
 inline Matrix3 invertMatrix3(const Matrix3& m) { return invertMat3OrFail(m).value_or(Matrix3::identity()); }
-/// The camera colour model: the identity when |determinant| < 1e-8.
+// The camera colour model: the identity when |determinant| < 1e-8.
 inline Matrix3 invertMat3(const Matrix3& m) { return m.inverse(1e-8f).value_or(Matrix3::identity()); }
 
-/// Scales `m` down until no element and no row sum exceeds 7.9, the range of a fixed-point matrix. Returns the factor.
+// Scales `m` down until no element and no row sum exceeds 7.9, the range of a fixed-point matrix. Returns the factor.
 float limitMatrixGain(Matrix3& m);
 
-/// Moves each channel towards (saturation 0) or away from the luma that `weights` give.
+// Moves each channel towards (saturation 0) or away from the luma that `weights` give.
 constexpr Matrix3 saturationMatrixAroundLuma(const Vec3& weights, float saturation) {
   return mix(Matrix3{weights, weights, weights}, Matrix3::identity(), saturation);
 }

@@ -9,7 +9,7 @@ namespace k7z {
 
 class RangeTable {
  public:
-  /// `count` is at least 2. Beyond the range the table continues with the slopes of its end entries.
+  // `count` is at least 2. Beyond the range the table continues with the slopes of its end entries.
   template <typename Function>
   RangeTable(size_t count, float low, float high, Function function) : low_(low), high_(high), values_(count) {
     for (size_t i = 0; i < count; ++i) values_[i] = function(inputOf(i));
@@ -17,14 +17,14 @@ class RangeTable {
     highSlope_ = slopeAfter(count - 2);
   }
 
-  /// Continues with these slopes instead.
+  // Continues with these slopes instead.
   RangeTable withSlopes(float lowSlope, float highSlope) && {
     lowSlope_ = lowSlope;
     highSlope_ = highSlope;
     return std::move(*this);
   }
 
-  /// The entry at or below x, without interpolation; an end entry outside the range.
+  // The entry at or below x, without interpolation; an end entry outside the range.
   float lookup(float x) const {
     return values_[truncateInto<int32_t>((x - low_) / (high_ - low_) * lastIndex(), 0,
                                          static_cast<int32_t>(values_.size() - 1))];

@@ -25,8 +25,7 @@ struct LogCurve {
   float decode(float y) const { return y < 0 ? y / slopeAtZero : (std::pow(10.0f, y / scale) - 1) / gain; }
 };
 
-constexpr LogCurve kQlog10{0.224282f, 155.97533f, 15.1927f};
-constexpr float kQlog10Offset = 0.01f;
+constexpr LogCurve kQlog10{kQlog10Scale, kQlog10Gain, 15.1927f};
 constexpr LogCurve kQlog12{0.184904f, 347.18967f, 0};
 constexpr LogCurve kRollOffLog{0.222497f, 169.37933f, 16.367f};
 

@@ -16,8 +16,8 @@ namespace k7z {
 
 inline constexpr CurvePoints kIdentityCurve{{{0, 0}, {0.25f, 0.25f}, {0.5f, 0.5f}, {0.75f, 0.75f}, {1, 1}}};
 
-/// Red, green and blue. Colour version 4 keeps its CDL in this form: lift is the offset, gamma the power and gain the
-/// slope.
+// Red, green and blue. Colour version 4 keeps its CDL in this form: lift is the offset, gamma the power and gain the
+// slope.
 using ChannelGrades = std::array<LiftGammaGain, 3>;
 
 inline constexpr ChannelGrades kNeutralChannelGrades{{{0, 1, 1}, {0, 1, 1}, {0, 1, 1}}};

@@ -5,7 +5,7 @@
 
 namespace k7z {
 
-/// Fields without a comment are those of ProcessingSettings. A new record describes the neutral look.
+// Fields without a comment are those of ProcessingSettings. A new record describes the neutral look.
 struct CurveBuildParams {
   bool gradeEnabled = true;
   bool monochrome = false;
@@ -15,7 +15,7 @@ struct CurveBuildParams {
   float kelvin = 5600;
   float tint = 0;
   uint32_t iso = 800;
-  uint32_t referenceIso = 800;  ///< The ISO that isoStopsFromReference counts from.
+  uint32_t referenceIso = 800;  // The ISO that isoStopsFromReference counts from.
   float exposure = 0;
   float vesk = 0;
   float brightness = 0;
@@ -38,13 +38,13 @@ struct CurveBuildParams {
 
   std::optional<Matrix3> colorMatchMatrix = std::nullopt;
   ColorScience colorScience;
-  float calibrationKey = 0;  ///< With the offset of the clip's calibration mode.
+  float calibrationKey = 0;  // With the offset of the clip's calibration mode.
 };
 
-/// `settings` have been normalised, which gave `codes`.
+// `settings` have been normalised, which gave `codes`.
 CurveBuildParams toCurveBuildParams(const ProcessingSettings& settings, const EffectiveCodes& codes);
 
-/// The key into a family of calibrations as the first generation reads it.
+// The key into a family of calibrations as the first generation reads it.
 constexpr float calibrationKeyForMode(int32_t mode, float key) {
   if (mode < 0 || mode > 2) return 0;
   return mode == 1 ? key + 0.67f : key;

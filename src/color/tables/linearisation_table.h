@@ -7,13 +7,13 @@
 namespace k7z {
 
 struct LinearisationKey {
-  bool sixteenBit = true;  ///< Otherwise 12-bit samples, whose encoding is always the square law.
+  bool sixteenBit = true;  // Otherwise 12-bit samples, whose encoding is always the square law.
   SampleEncoding sampleEncoding = SampleEncoding::kSquareLaw65535;
 
   bool operator==(const LinearisationKey&) const = default;
 };
 
-/// Indexed by the raw sample. 12-bit samples count as signed and are limited to 0..4095. Never null.
+// Indexed by the raw sample. 12-bit samples count as signed and are limited to 0..4095. Never null.
 std::shared_ptr<const ChannelTable> acquireLinearisationTable(const LinearisationKey& key);
 
 }  // namespace k7z

@@ -9,16 +9,16 @@
 
 namespace k7z {
 
-/// Hands out immutable blocks by key. Beyond `capacity` it drops the least recently used blocks that nobody holds.
-/// A build runs under the cache's mutex, so a look is built once however many threads ask for it; a builder may use
-/// other caches, but not its own.
+// Hands out immutable blocks by key. Beyond `capacity` it drops the least recently used blocks that nobody holds.
+// A build runs under the cache's mutex, so a look is built once however many threads ask for it; a builder may use
+// other caches, but not its own.
 template <typename Key, typename Block, typename Equal = std::equal_to<Key>>
 class ProcessingTableCache {
  public:
   explicit ProcessingTableCache(size_t capacity) : capacity_(capacity) {}
 
-  /// On a miss, calls `build(key)` for a std::shared_ptr to the block. A build that answers null or throws leaves the
-  /// cache as it was.
+  // On a miss, calls `build(key)` for a std::shared_ptr to the block. A build that answers null or throws leaves the
+  // cache as it was.
   template <typename Build>
   std::shared_ptr<const Block> acquire(const Key& key, Build&& build) {
     const std::lock_guard lock(mutex_);

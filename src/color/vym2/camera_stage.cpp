@@ -46,6 +46,7 @@ float normalizeMatrix(Matrix3& m) {
   return response / limitMatrixGain(m);
 }
 
+// The camera colour that comes out grey with its first channel at the white level.
 Vec3 brightestNeutral(const Matrix3& cameraToWorking) {
   const Vec3 neutral = invertMatrix3(cameraToWorking) * Vec3::all(1);
   return neutral * kWhiteLevel / neutral.max();

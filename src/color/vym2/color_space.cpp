@@ -13,8 +13,6 @@ constexpr Primaries kRec709Primaries{{0.64f, 0.33f}, {0.30f, 0.60f}, {0.15f, 0.0
 constexpr Primaries kCm250Primaries{{0.681f, 0.319f}, {0.189f, 0.724f}, {0.141f, 0.051f}, kWhiteD65Precise};
 constexpr Primaries kP3D65Primaries{kP3Primaries.red, kP3Primaries.green, kP3Primaries.blue, kWhiteD65};
 
-constexpr Matrix3 kXyzToAdobe1998{
-    {2.04159f, -0.56501f, -0.34473f}, {-0.96924f, 1.87597f, 0.04156f}, {0.01344f, -0.11836f, 1.01517f}};
 constexpr Matrix3 kXyzToEbu{
     {3.062032f, -1.392786f, -0.475617f}, {-0.969281f, 1.876039f, 0.041557f}, {0.067927f, -0.229023f, 1.070133f}};
 // SMPTE ST 2065-1.

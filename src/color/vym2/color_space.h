@@ -8,7 +8,7 @@
 
 namespace k7z {
 
-/// Any value that is not listed, like None and Undefined, behaves as ZavWideGamutRgb.
+// Any value that is not listed, like None and Undefined, behaves as ZavWideGamutRgb.
 enum class ColorSpace : int32_t {
   None = 0,
   Rec709 = 1,
@@ -18,7 +18,7 @@ enum class ColorSpace : int32_t {
   AcesAp0 = 10,
   Rec2020 = 13,
   AcesAp1 = 14,
-  ZavWideGamutRgb = 15,  ///< The working space.
+  ZavWideGamutRgb = 15,  // The working space.
   P3 = 16,
   ProPhotoRgb = 17,
   P3D65 = 18,
@@ -36,13 +36,13 @@ struct ColorSpaceMatrix {
 
 const ColorSpaceMatrix& colorSpaceMatrix(ColorSpace id);
 
-/// Empty for a value that is not listed.
+// Empty for a value that is not listed.
 std::string_view colorSpaceName(ColorSpace id);
 
-/// RGB to RGB, with the Bradford adaptation between the two whites.
+// RGB to RGB, with the Bradford adaptation between the two whites.
 Matrix3 colorSpaceConversionMatrix(ColorSpace from, ColorSpace to);
 
-/// The shares of red, green and blue in luminance.
+// The shares of red, green and blue in luminance.
 Vec3 luminanceWeights(ColorSpace id);
 
 }  // namespace k7z

@@ -18,6 +18,7 @@ using enum GammaTraits::Rendering;
 using enum GammaTraits::Shoulder;
 using enum GammaCurve;
 
+// Values of GammaTraits::tabled and GammaTraits::alwaysFullRange.
 constexpr bool kTabled = true;
 constexpr bool kDirect = false;
 constexpr bool kFullRange = true;

@@ -7,7 +7,7 @@
 
 namespace k7z {
 
-/// Not the host's GammaCode: some numbers mean other curves here. mapToVym2Output translates.
+// Not the host's GammaCode: some numbers mean other curves here. mapToVym2Output translates.
 enum class GammaCurve : int32_t {
   Linear = 0,
   Rec709 = 1,
@@ -36,16 +36,16 @@ enum class GammaCurve : int32_t {
   Undefined = 204,
 };
 
-/// The luminance at which the ST 2084 outputs show mid grey.
+// The luminance at which the ST 2084 outputs show mid grey.
 inline constexpr float kMidGreyNits = 18;
 
 struct GammaTraits {
-  /// How much of the output transform comes before the encoding.
+  // How much of the output transform comes before the encoding.
   enum class Rendering {
-    SceneLinear,        ///< Only the change of gamut.
-    SceneLog,           ///< Likewise.
-    DisplayNoContrast,  ///< The look too; the encoding brings its own contrast.
-    Display,            ///< The tone map and the look.
+    SceneLinear,        // Only the change of gamut.
+    SceneLog,           // Likewise.
+    DisplayNoContrast,  // The look too; the encoding brings its own contrast.
+    Display,            // The tone map and the look.
   };
   enum class Shoulder { None, StandardRange, PqPeak, HlgPeak };
 
@@ -54,9 +54,9 @@ struct GammaTraits {
   float (*encode)(float);
   Rendering rendering;
   Shoulder shoulder;
-  bool tabled = false;           ///< A decode's lattice takes `encode` from a HalfFloatTable.
-  bool alwaysFullRange = false;  ///< By convention, so OutputRange::OfCurve leaves it alone.
-  float fixedPeakNits = 0;       ///< Shoulder::PqPeak: 0 takes the peak from the settings.
+  bool tabled = false;           // A decode's lattice takes `encode` from a HalfFloatTable.
+  bool alwaysFullRange = false;  // By convention, so OutputRange::OfCurve leaves it alone.
+  float fixedPeakNits = 0;       // Shoulder::PqPeak: 0 takes the peak from the settings.
 
   bool isLogGamma() const { return rendering == Rendering::SceneLog; }
   bool isSceneReferredGamma() const { return rendering == Rendering::SceneLinear || isLogGamma(); }
@@ -64,7 +64,7 @@ struct GammaTraits {
 
 std::span<const GammaTraits> allGammaCurves();
 
-/// Null for an id that names no curve.
+// Null for an id that names no curve.
 const GammaTraits* findGammaCurve(GammaCurve id);
 
 }  // namespace k7z

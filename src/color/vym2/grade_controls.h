@@ -8,8 +8,8 @@ namespace k7z {
 
 struct GradeCurves {
   float contrast = 0;
-  CurvePoints luma = kIdentityCurve;  ///< On rollOffLogEncode values, before the contrast.
-  std::array<CurvePoints, 3> channels{kIdentityCurve, kIdentityCurve, kIdentityCurve};  ///< On linear light, after it.
+  CurvePoints luma = kIdentityCurve;  // On rollOffLogEncode values, before the contrast.
+  std::array<CurvePoints, 3> channels{kIdentityCurve, kIdentityCurve, kIdentityCurve};  // On linear light, after it.
 
   bool operator==(const GradeCurves&) const = default;
 };
@@ -26,10 +26,10 @@ struct GradeControls {
 
   Matrix3 saturationMatrix() const;
 
-  /// The CDL of one channel. Values that are not positive skip the power.
+  // The CDL of one channel. Values that are not positive skip the power.
   float applyCdl(size_t channel, float code) const;
 
-  /// The user LUT and the curves, from Qlog10 to Qlog10.
+  // The user LUT and the curves, from Qlog10 to Qlog10.
   Lut3D bakeLattice(int edge) const;
 };
 

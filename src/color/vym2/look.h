@@ -5,10 +5,10 @@
 
 namespace k7z {
 
-/// Deepens saturated colours, widens cyans, greens and yellows, then applies lookHue.
+// Deepens saturated colours, widens cyans, greens and yellows, then applies lookHue.
 Vec3 lookGamutHue(const Vec3& rgb);
 
-/// Adjusts the red of the hues around skin and red. Green and blue never change.
+// Adjusts the red of the hues around skin and red. Green and blue never change.
 Vec3 lookHue(const Vec3& rgb);
 
 }  // namespace k7z

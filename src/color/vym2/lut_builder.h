@@ -7,8 +7,8 @@
 
 namespace k7z {
 
-/// The stages of a display output, in order: tone map, look, a slight desaturation, soft clip, output gamut, gamut
-/// toe, the soft clip undone, highlight shoulder, encoding. A scene-referred output has only gamut, toe and encoding.
+// The stages of a display output, in order: tone map, look, a slight desaturation, soft clip, output gamut, gamut
+// toe, the soft clip undone, highlight shoulder, encoding. A scene-referred output has only gamut, toe and encoding.
 class LutBuilder {
  public:
   explicit LutBuilder(const OutputTransformSettings& settings);
@@ -16,17 +16,17 @@ class LutBuilder {
   // For decodes: through the shared tables. Each runs the entries of `source` through the transform.
 
   Lut3D bakeOutputLattice(Lut3D source) const;
-  /// Stops before the shoulder and gives Qlog10 codes again, for buildOutputHalfTable to finish.
+  // Stops before the shoulder and gives Qlog10 codes again, for buildOutputHalfTable to finish.
   Lut3D bakeGradeLattice(Lut3D source) const;
   void buildOutputHalfTable(HalfOutputTable& table) const;
 
   // For exports: evaluated directly.
 
   Lut3D bakeExportLattice(int edge) const;
-  /// Leaves the tone map to buildContrastCurve1D, which comes first.
+  // Leaves the tone map to buildContrastCurve1D, which comes first.
   Lut3D bakeExportLatticeNoContrast(int edge) const;
-  /// The tone map from Qlog10 to Qlog10 times `scale`; the plain ramp from 0 to 1 for an output that has none.
-  /// `values` has at least two entries.
+  // The tone map from Qlog10 to Qlog10 times `scale`; the plain ramp from 0 to 1 for an output that has none.
+  // `values` has at least two entries.
   void buildContrastCurve1D(std::span<float> values, float scale) const;
 
  private:
@@ -43,7 +43,7 @@ class LutBuilder {
   Matrix3 outputGamutMatrix_;
 };
 
-/// From Qlog10 codes to linear light with the look applied. Built once.
+// From Qlog10 codes to linear light with the look applied. Built once.
 const Lut3D& lookLattice();
 
 }  // namespace k7z

@@ -3,17 +3,17 @@
 
 namespace k7z {
 
-/// y = c log10(a x + 1) with mid grey at 1/3 and white at 1. Below 0 it goes on straight.
+// y = c log10(a x + 1) with mid grey at 1/3 and white at 1. Below 0 it goes on straight.
 class ParametricLog {
  public:
   explicit ParametricLog(float stops);
 
   float encode(float x) const;
   float decode(float y) const;
-  /// The slope of encode at x >= 0.
+  // The slope of encode at x >= 0.
   float slope(float x) const;
 
-  /// decode, limited to white. The identity when there are so few stops that white lies below 1.
+  // decode, limited to white. The identity when there are so few stops that white lies below 1.
   float decodeUpToWhite(float y) const;
 
  private:
@@ -23,11 +23,11 @@ class ParametricLog {
   float scale_;  // c
 };
 
-/// The curve in which the look works on colours: the identity in the shadows, a power of ParametricLog above mid grey,
-/// and a parabola that joins them without a kink.
+// The curve in which the look works on colours: the identity in the shadows, a power of ParametricLog above mid grey,
+// and a parabola that joins them without a kink.
 class LookToneCurve {
  public:
-  /// With 3 stops or more, so that the upper part is flatter than the identity.
+  // With 3 stops or more, so that the upper part is flatter than the identity.
   explicit LookToneCurve(float stops);
 
   float forward(float x) const;

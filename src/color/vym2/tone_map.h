@@ -13,10 +13,10 @@ constexpr bool isKnownToneMap(int32_t toneMap) {
 
 struct ToneMapPreset {
   std::string_view name;
-  CurvePoints curve;  ///< On rollOffLogEncode values.
+  CurvePoints curve;  // On rollOffLogEncode values.
 };
 
-/// An unknown ToneMap is named "Not Found" and adds no contrast.
+// An unknown ToneMap is named "Not Found" and adds no contrast.
 const ToneMapPreset& toneMapPreset(int32_t toneMap);
 
 }  // namespace k7z

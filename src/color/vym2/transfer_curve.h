@@ -9,8 +9,8 @@
 
 namespace k7z {
 
-/// Exports evaluate every curve directly. A decode's lattice reads the costly ones from tables, which is faster and
-/// shows in the last bits of its pixels.
+// Exports evaluate every curve directly. A decode's lattice reads the costly ones from tables, which is faster and
+// shows in the last bits of its pixels.
 enum class Evaluation { Direct, Tabled };
 
 class TransferCurve {
@@ -32,7 +32,7 @@ class TransferCurve {
   std::shared_ptr<const HalfFloatTable> encodeTable_;
 };
 
-/// The process-wide table of a function, built on first use.
+// The process-wide table of a function, built on first use.
 std::shared_ptr<const HalfFloatTable> sharedHalfFloatTable(float (*function)(float));
 
 }  // namespace k7z

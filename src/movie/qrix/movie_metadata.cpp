@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "codecs/codec_kind.h"
+#include "image/output_job.h"
 #include "metadata/clip_info.h"
 #include "metadata/header/header_tags.h"
 #include "metadata/header/lens_keys.h"
@@ -54,7 +55,7 @@ void setFrameKeys(const QrixFrameInfo& frame, MetadataStore& store) {
 
 void applyFrameColor(const QrixFrameInfo& frame, ClipInfo& info) {
   info.look.kelvin = frame.kelvin;
-  info.look.blackLevel = 4;
+  info.look.blackLevel = kJpegXsDecodedBlack / 16;  // In 12-bit codes.
   info.colorProfile.kelvin = frame.kelvin;
   info.colorProfile.record = {.exposureIndex = frame.exposureIndex,
                               .blackCode = frame.tag11Values[0],

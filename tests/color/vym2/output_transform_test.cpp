@@ -21,6 +21,30 @@ TEST(OutputTransform, MapsKnownGreysForAStandardDisplay) {
     EXPECT_THAT(lattice.lookup(Vec3::all(code)), isNear(Vec3::all(expected), 0.002f)) << code;
 }
 
+// Greys pass the look and the gamut toe untouched, so only colours show them. The values come from a separate
+// double-precision model of all the stages; the colours are skin and one near each corner of the hue polygon.
+TEST(OutputTransform, MapsKnownColoursForStandardAndHdrDisplays) {
+  const Lut3D standard = LutBuilder({.rollOff = ROLL_OFF_SOFT}).bakeExportLattice(17);
+  const Lut3D hdr = LutBuilder({.gamma = GammaCurve::Hdr2084User,
+                                .colorSpace = ColorSpace::Rec2020,
+                                .toneMap = TONE_MAP_LOW_CONTRAST,
+                                .rollOff = ROLL_OFF_VERY_SOFT,
+                                .peakNits = 1000})
+                        .bakeExportLattice(17);
+  const std::tuple<Vec3, Vec3, Vec3> colours[] = {
+      {{7, 5, 4}, {0.7888f, 0.3541f, 0.1550f}, {0.4795f, 0.3275f, 0.2130f}},
+      {{8, 3, 2}, {0.8965f, 0.1345f, 0.1654f}, {0.5495f, 0.2446f, 0.1790f}},
+      {{4, 7, 3}, {0.0066f, 0.7458f, 0.0263f}, {0.2632f, 0.4954f, 0.0787f}},
+      {{3, 6, 6}, {0.0035f, 0.5692f, 0.5546f}, {0.1317f, 0.3905f, 0.3957f}},
+      {{3, 4, 8}, {0.0385f, 0.0329f, 0.8177f}, {0.0652f, 0.0436f, 0.5436f}},
+      {{7, 3, 7}, {0.7657f, 0.0147f, 0.7147f}, {0.4421f, 0.0304f, 0.4748f}},
+      {{9, 9, 4}, {0.8429f, 0.8719f, 0.1054f}, {0.5869f, 0.6078f, 0.2498f}}};
+  for (const auto& [sixteenths, onStandard, onHdr] : colours) {
+    EXPECT_THAT(standard.lookup(sixteenths / 16), isNear(onStandard, 4e-4f));
+    EXPECT_THAT(hdr.lookup(sixteenths / 16), isNear(onHdr, 4e-4f));
+  }
+}
+
 TEST(OutputTransform, EveryGammaGivesAFiniteLattice) {
   using enum ColorSpace;
   ASSERT_EQ(allGammaCurves().size(), 25u);
