@@ -22,6 +22,8 @@
 #include "metadata.h"
 #include "processing.h"
 #include "raw_frame.h"
+#include "stream.h"
 #include "tracks.h"
+#include "writing.h"
 
 #endif

@@ -181,8 +181,7 @@ uint32_t K7Z_ACT(ClipHandle* handle, uint32_t query) {
       case SENSOR_IS_LATER_COLOR: return isLaterColorSensor(info.sensor);
       case SENSOR_IS_NOT_MONOCHROME: return !info.sensor.isMonochrome();
       case SENSOR_IS_COLOR: return isColorSensor(info.sensor);
-      case SENSOR_COLOR_SCIENCE_SETS:
-        return hasExtendedFeatures() && info.recording.ndShutterType == -1 ? countFilterVariants(info) : 0;
+      case SENSOR_COLOR_SCIENCE_SETS: return clip.reader().colorScienceSetCount();
       default: return 0;
     }
   });

@@ -111,6 +111,8 @@ FileHandle openFileStandardOnly(const std::string& path, IoMode mode) {
   return open(path, mode, nullptr, &StdioBackend::instance());
 }
 
+bool fileExists(const std::string& path) { return static_cast<bool>(openFile(path, IO_MODE_READ)); }
+
 bool makeDirectory(const std::string& path) {
   IoInterface* host = hostInterface;
   return (host && host->makeDirectory(path.c_str())) || StdioBackend::instance().makeDirectory(path.c_str());

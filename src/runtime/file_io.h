@@ -45,6 +45,9 @@ FileHandle openFileHostOnly(const std::string& path, IoMode mode);
 // Uses standard I/O, whatever the host has installed.
 FileHandle openFileStandardOnly(const std::string& path, IoMode mode);
 
+// Whether the file can be opened for reading.
+bool fileExists(const std::string& path);
+
 // True also when the path exists already.
 bool makeDirectory(const std::string& path);
 

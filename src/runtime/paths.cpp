@@ -23,6 +23,11 @@ std::string siblingPath(std::string_view path, std::string_view other) {
   return directoryPart(path) + fileNamePart(other);
 }
 
+std::string safeFileName(std::string_view name) {
+  name.remove_prefix(name.find_last_of("/\\") + 1);
+  return name == "." || name == ".." ? "" : std::string(name);
+}
+
 bool equalsIgnoringCase(std::string_view a, std::string_view b) {
   return std::ranges::equal(a, b, {}, toLower, toLower);
 }

@@ -13,6 +13,10 @@ std::string directoryPart(std::string_view path);
 // The path of a file named like `other` in the folder of `path`.
 std::string siblingPath(std::string_view path, std::string_view other);
 
+// For a name that comes from a clip or a camera: what follows its last "/" or backslash, or nothing if that is "." or
+// "..". Joined to a folder, the result stays inside it.
+std::string safeFileName(std::string_view name);
+
 // Compares ASCII letters without regard to case, whatever the host's locale.
 bool equalsIgnoringCase(std::string_view a, std::string_view b);
 bool endsWithIgnoringCase(std::string_view text, std::string_view suffix);

@@ -27,6 +27,12 @@ class FieldWriter {
   FieldWriter& u8(uint64_t value) { return field<uint8_t>(value); }
   FieldWriter& u16(uint64_t value) { return field<uint16_t>(value); }
   FieldWriter& u32(uint64_t value) { return field<uint32_t>(value); }
+  FieldWriter& u64(uint64_t value) { return field<uint64_t>(value); }
+  // Leaves `count` bytes as they are.
+  FieldWriter& keep(size_t count) {
+    take(count);
+    return *this;
+  }
   FieldWriter& bytes(ByteSpan bytes) {
     std::ranges::copy(bytes, take(bytes.size()).begin());
     return *this;

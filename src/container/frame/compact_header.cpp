@@ -6,8 +6,7 @@
 namespace k7z {
 namespace {
 
-// Formats 1 to 8 are generations of the JPEG 2000 header; this one names its codec.
-constexpr uint8_t kAnyCodecFormat = 32;
+constexpr uint8_t kAnyCodecFormat = CompactHeader::kAnyCodecFormat;
 constexpr uint8_t kHorizontalFlip = 2;
 
 // Two bits that choose 0, 1 or 2: neither means 1. Nothing if both are set.
@@ -106,6 +105,11 @@ bool tilesFitTogether(const CompactHeader& header) {
 }
 
 }  // namespace
+
+bool CompactHeader::isValidCodingByte(uint8_t format, uint8_t byte) {
+  CompactHeader header;
+  return readCodingByte(format, byte, header);
+}
 
 std::optional<CompactHeader> CompactHeader::parse(const VideoFrame& frame) try {
   ByteBuffer in = ByteBuffer::wrap(frame.data.loaded);

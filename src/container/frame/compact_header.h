@@ -44,6 +44,11 @@ struct CompactHeader {
   static constexpr size_t kMaxSize = 1024;
   static constexpr size_t kQuantisationValuesPerComponent = 22;
 
+  // Formats 1 to 8 are generations of the JPEG 2000 header; this one names its codec.
+  static constexpr uint8_t kAnyCodecFormat = 32;
+
+  // Whether byte 2 of a header is one that its format allows, whatever its tile count.
+  static bool isValidCodingByte(uint8_t format, uint8_t byte);
   // Nothing if the header breaks a rule of its format or is cut short.
   static std::optional<CompactHeader> parse(const VideoFrame& frame);
 

@@ -5,9 +5,11 @@
 #include "codecs/codec_kind.h"
 #include "color/lut/lut_registry.h"
 #include "container/frame/frame_visitor.h"
+#include "metadata/color_science_sets.h"
 #include "metadata/header/header_tags.h"
 #include "movie/qrix/mov_clip_file.h"
 #include "runtime/buffer_pool.h"
+#include "runtime/feature_flags.h"
 
 namespace k7z {
 
@@ -48,6 +50,10 @@ bool ClipReader::setFrameRate(uint32_t numerator, uint32_t denominator) {
 int32_t ClipReader::colorGeneration() const {
   const int32_t version = info_.look.colorVersion;
   return version < 3 ? COLOR_VERSION_2 : version <= 5 ? version - 1 : COLOR_VERSION_4;
+}
+
+uint32_t ClipReader::colorScienceSetCount() const {
+  return hasExtendedFeatures() && info_.recording.ndShutterType == -1 ? countFilterVariants(info_) : 0;
 }
 
 std::optional<size_t> ClipReader::findTrack(TrackKind kind, uint32_t typeCode) const {

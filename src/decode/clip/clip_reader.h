@@ -52,6 +52,8 @@ class ClipReader {
   bool hasExtendedHighlights() const { return info_.look.exposureMode == 3; }
   // The lowest ColorVersionCode that the clip allows.
   int32_t colorGeneration() const;
+  // How many other calibrations this host may give the clip in a trim.
+  uint32_t colorScienceSetCount() const;
 
   size_t trackCount() const { return std::min<size_t>(info_.recording.extraTrackCount, kMaxExtraTracks); }
   uint32_t trackKind(size_t track) const { return info_.recording.trackValueA[track]; }

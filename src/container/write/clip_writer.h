@@ -1,0 +1,58 @@
+#pragma once
+
+#include <array>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "container/write/segment_writer.h"
+
+namespace k7z {
+
+// `path` with `number` in place of the number in its file name, or as it is if that has none. Nothing if the number
+// does not fit.
+std::optional<std::string> segmentPath(const std::string& path, uint32_t number);
+
+// Writes one clip as numbered segment files. The first frame makes the first file, so sound and track items cannot
+// come before it, and a frame that does not fit begins the next. No file is ever replaced.
+//
+// A write that answers false has stored nothing, and the next may succeed; but after a failed change of segment all
+// writes are refused.
+class ClipWriter {
+ public:
+  struct Options {
+    bool keepSourceIds = false;      // take clip and file ids from the frames instead of making new ones
+    bool startAtPathNumber = false;  // instead of at 1
+  };
+
+  ClipWriter(std::string path, ClipFormat format) : ClipWriter(std::move(path), std::move(format), Options{}) {}
+  ClipWriter(std::string path, ClipFormat format, Options options);
+  ClipWriter(ClipWriter&&) = delete;  // the open segment refers to the format
+  ~ClipWriter() { static_cast<void>(close()); }
+
+  [[nodiscard]] bool writeVideoFrame(const FrameAtoms& frame);
+  [[nodiscard]] bool writeAudioBlock(ByteSpan atom, WordRange range = {});
+  // The atom's type names its track. Items of a marker track are passed over: markers come with the format.
+  [[nodiscard]] bool writeTrackItem(ByteSpan atom);
+  // Finishes the last segment. False if its indexes or trailer could not be written.
+  [[nodiscard]] bool close();
+
+ private:
+  bool isWithoutPicture(const FrameAtoms& frame) const;
+  bool openSegment(const FrameAtoms& frame);
+  bool rollOver(const FrameAtoms& frame);
+  FrameAtoms headerModel(const FrameAtoms& frame);
+
+  const std::string path_;
+  const ClipFormat format_;
+  const bool keepSourceIds_;
+  ClipProgress progress_;
+  SegmentIdentity identity_;
+  // The beginnings of the last frames that a header was made from.
+  std::array<std::vector<uint8_t>, 2> modelHeads_;
+  std::unique_ptr<SegmentWriter> segment_;
+  bool closed_ = false;
+};
+
+}  // namespace k7z

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <optional>
+#include <string>
+
+#include "container/media_file.h"
+#include "runtime/file_io.h"
+
+namespace k7z {
+
+// A new file that grows by whole atoms, and that keeps them in step even when a write fails half-way.
+class SegmentFile {
+ public:
+  // Never replaces a file.
+  CreateResult create(const std::string& path);
+  // False if written data was lost.
+  [[nodiscard]] bool close() { return handle_.close(); }
+
+  // Where the next atom will start.
+  uint64_t length() const { return atomsEnd_; }
+
+  // Appends the pieces and then `zeroCount` zeros, and answers where they start.
+  std::optional<uint64_t> append(std::initializer_list<ByteSpan> pieces, uint64_t zeroCount = 0);
+  // The same with zeros up to a multiple of 4096.
+  std::optional<uint64_t> appendAligned(ByteSpan head, ByteSpan body = {});
+
+ private:
+  bool write(ByteSpan bytes);
+  bool fillToAtomsEnd();
+
+  FileHandle handle_;
+  uint64_t written_ = 0;
+  uint64_t atomsEnd_ = 0;  // beyond `written_` while the last atom is torn
+};
+
+}  // namespace k7z

@@ -1,0 +1,185 @@
+#include "decode/write/trim_clip.h"
+
+#include <algorithm>
+#include <new>
+#include <optional>
+
+#include "color/lut/lut_registry.h"
+#include "container/format/k7z_format.h"
+#include "container/write/clip_writer.h"
+#include "container/write/frame_rate_table.h"
+#include "decode/write/trim_markers.h"
+#include "runtime/binary_file.h"
+#include "runtime/paths.h"
+
+namespace k7z {
+namespace {
+
+// Any step may end the trim.
+struct TrimFailure {
+  TrimCode code;
+};
+
+void require(bool condition, TrimCode otherwise) {
+  if (!condition) throw TrimFailure{otherwise};
+}
+
+ByteBuffer allocate(size_t size) {
+  ByteBuffer buffer(size);
+  require(buffer.length() != 0, TRIM_OUT_OF_MEMORY);
+  return buffer;
+}
+
+bool hasTwoStreams(const ClipInfo& info) { return info.look.exposureMode >= 2; }
+
+bool canBeCopied(const ClipInfo& info) {
+  // Without the firmware build there is no telling which stream these versions mean by which label.
+  const bool unknownOrder = info.headerVersion < kVersion509 && hasTwoStreams(info) && info.firmwareBuild == -1;
+  return ClipFormat::isWritableVersion(info.headerVersion) && !unknownOrder;
+}
+
+ClipFormat formatOfCopy(ClipReader& reader, const TrimRequest& request, bool withAudio) {
+  const ClipInfo& info = reader.info();
+  ClipFormat format = ClipFormat::like(info);
+  if (withAudio) format.addAudioLike(info, info.audioChannelFlags);
+  format.frameRate = frameRateTableEntry(request.frameRateIndex, format.frameRate);
+  format.markers = trimMarkers(reader, request.firstFrame, request.lastFrame);
+  format.colorScienceSet = findColorScienceSet(request.colorScienceSet);
+  format.pixelMapAtom = reader.withFiles([](ClipFileSet& files) { return files.readPixelMapAtom(); });
+  require(!info.pixelMapPresent || !format.pixelMapAtom.empty(), TRIM_READ_FAILED);
+  return format;
+}
+
+// Reads the frames of one stream into a buffer that has room for the atom's head in front.
+class FrameSource {
+ public:
+  FrameSource(ClipReader& reader, VideoStream stream)
+      : reader_(reader), stream_(stream), buffer_(allocate(kAtomHeadSize + reader.files().videoBufferSize())) {}
+
+  FrameAtom read(uint64_t frame) {
+    const size_t size = reader_.readRawFrame(stream_, frame, buffer_.writableBytes().subspan(kAtomHeadSize));
+    require(size != 0, TRIM_READ_FAILED);
+    return {buffer_.bytes().first(kAtomHeadSize + size)};
+  }
+
+ private:
+  ClipReader& reader_;
+  const VideoStream stream_;
+  ByteBuffer buffer_;
+};
+
+// Cuts the sound of a range of frames into new blocks of about a second, each under the source's first block header.
+class AudioCopy {
+ public:
+  AudioCopy(ClipReader& reader, uint64_t firstFrame, uint64_t frameCount)
+      : reader_(reader), headSize_(audioBlockHeaderSize(reader.info().headerVersion)) {
+    const ClipRecordingInfo& recording = reader.info().recording;
+    const double samplesPerFrame =
+        kAudioSampleRate / (static_cast<double>(recording.frameRateNumerator) / recording.frameRateDenominator);
+    framesPerChunk_ = ceilDiv<uint64_t>(recording.frameRateNumerator, recording.frameRateDenominator);
+    samplesPerChunk_ = roundTo<uint64_t>(samplesPerFrame * static_cast<double>(framesPerChunk_));
+
+    const uint64_t total = reader.files().totalAudioSamples();
+    position_ = std::min(roundTo<uint64_t>(samplesPerFrame * static_cast<double>(firstFrame)), total);
+    remaining_ = std::min(audioSamplesAtFrame(reader.info(), frameCount), total - position_);
+
+    buffer_ = allocate(blockSize(std::min(samplesPerChunk_, remaining_)));
+    const MutableByteSpan head = buffer_.writableBytes().first(headSize_).subspan(kAtomHeadSize);
+    const size_t read = reader.withFiles([&](ClipFileSet& files) { return files.readRawAudioBlock(1, head); });
+    require(read == head.size(), TRIM_READ_FAILED);
+  }
+
+  void keepUpWith(uint64_t framesWritten, ClipWriter& writer) {
+    if (framesWritten % framesPerChunk_ == 0 && remaining_ != 0) copyChunk(writer);
+  }
+
+  void copyRest(ClipWriter& writer) {
+    while (remaining_ != 0) copyChunk(writer);
+  }
+
+ private:
+  size_t blockSize(uint64_t samples) const {
+    return headSize_ + samples * reader_.info().audioChannelCount * kAudioWordSize;
+  }
+
+  void copyChunk(ClipWriter& writer) {
+    const uint64_t count = std::min(samplesPerChunk_, remaining_);
+    const MutableByteSpan block = buffer_.writableBytes().first(blockSize(count));
+    require(reader_.readAudioSamples(position_, count, block.subspan(headSize_)) == count, TRIM_AUDIO_READ_FAILED);
+    require(writer.writeAudioBlock(block), TRIM_WRITE_FAILED);
+    position_ += count;
+    remaining_ -= count;
+  }
+
+  ClipReader& reader_;
+  const size_t headSize_;
+  uint64_t framesPerChunk_;
+  uint64_t samplesPerChunk_;
+  uint64_t position_;  // samples of each channel
+  uint64_t remaining_;
+  ByteBuffer buffer_;
+};
+
+// Gives empty texts if there is no start.
+class NewTimecode {
+ public:
+  NewTimecode(const std::string& start, const ClipFormat& format) {
+    const auto rate = roundTo<uint64_t>(static_cast<double>(format.frameRate.numerator) / format.frameRate.denominator);
+    if (!start.empty()) timecode_.emplace().parse(start, rate, format.version < kVersion5);
+  }
+
+  std::string at(uint64_t frame) const { return timecode_ ? timecode_->textAt(frame) : std::string(); }
+
+ private:
+  std::optional<Timecode> timecode_;
+};
+
+void copyFrames(ClipReader& reader, const TrimRequest& request, FunctionRef<bool(uint64_t frame)> onFrame) {
+  const bool withAudio = request.withAudio && reader.files().totalAudioSamples() != 0;
+  const uint64_t frameCount = request.lastFrame - request.firstFrame + 1;
+  ClipFormat format = formatOfCopy(reader, request, withAudio);
+  const NewTimecode absolute(request.startAbsoluteTimecode, format);
+  const NewTimecode edge(request.startEdgeTimecode, format);
+
+  FrameSource first(reader, VideoStream::A);
+  std::optional<FrameSource> second;
+  if (hasTwoStreams(reader.info())) second.emplace(reader, VideoStream::B);
+  std::optional<AudioCopy> audio;
+  if (withAudio) audio.emplace(reader, request.firstFrame, frameCount);
+
+  ClipWriter writer(request.path, std::move(format));
+  bool stopped = false;
+  for (uint64_t n = 0; n < frameCount && !stopped; ++n) {
+    const uint64_t source = request.firstFrame + n;
+    FrameAtoms frame{.first = first.read(source), .absoluteTimecode = absolute.at(n), .edgeTimecode = edge.at(n)};
+    if (second) frame.second = second->read(source);
+    require(writer.writeVideoFrame(frame), TRIM_WRITE_FAILED);
+    if (audio) audio->keepUpWith(n + 1, writer);
+    stopped = !onFrame(source);
+  }
+  if (audio && !stopped) audio->copyRest(writer);
+  require(writer.close(), TRIM_WRITE_FAILED);
+}
+
+}  // namespace
+
+TrimCode trimClip(ClipReader& reader, const TrimRequest& request, FunctionRef<bool(uint64_t frame)> onFrame) noexcept
+    try {
+  const ClipInfo& info = reader.info();
+  if (!canBeCopied(info) || info.recording.frameRateNumerator == 0) return TRIM_UNSUITABLE;
+  if (!isFrameRateIndexAllowed(request.frameRateIndex, info.recording.frameRate)) return TRIM_BAD_FRAME_RATE;
+  if (request.path.empty()) return TRIM_BAD_TARGET;
+
+  const std::shared_ptr<const LoadedLut> lut = findLoadedLut(info.look.userLut);
+  if (lut && !copyFile(lut->fileName, siblingPath(request.path, safeFileName(lut->fileName)))) return TRIM_WRITE_FAILED;
+  copyFrames(reader, request, onFrame);
+  return TRIM_FINISHED;
+} catch (const TrimFailure& failure) {
+  return failure.code;
+} catch (const std::bad_alloc&) {
+  return TRIM_OUT_OF_MEMORY;
+} catch (...) {
+  return TRIM_WRITE_FAILED;
+}
+
+}  // namespace k7z
