@@ -1,0 +1,259 @@
+#include <future>
+
+#include "support/clip/byte_writer.h"
+#include "support/host_trim.h"
+#include "support/qrix_movie.h"
+#include "support/scenes.h"
+#include "written_clips.h"
+
+namespace k7z::test {
+namespace {
+
+using testing::ElementsAre;
+using testing::IsEmpty;
+
+constexpr const char* kName = "A001_C001_0101AB_001.K7Z";
+
+Bytes marker(uint64_t frame, uint8_t groupAndKind, uint32_t timecode = 0, uint32_t value = 0) {
+  return clip::ByteWriter().u64(frame).u8(groupAndKind).u8(timecode >> 16).u16(timecode).u32(value).take();
+}
+
+class Trim : public testing::Test {
+ protected:
+  HostClip open(const ClipDescription& clip) { return HostClip(writeClip(clip, source_.path())); }
+  HostClip copy() const { return HostClip(target_ / kName); }
+
+  TempFolder source_;
+  TempFolder target_;
+};
+
+TEST_F(Trim, CopiesPicturesSoundMarkersAndThePixelMap) {
+  constexpr uint8_t kTag = 1, kRangeStart = 0x42, kRangeEnd = 0x82;
+  ClipDescription take = noiseTake(0x50B, 30);
+  take.framesPerSegment = 12;
+  take.audio = ClipAudio{};
+  take.pixelMap = ClipPixelMap{.points = {{3, 4}, {10, 7}}};
+  take.tracks = {{.items = {bytesOf("14ZOOM,7,0x00\r")}},
+                 {.type = 5,
+                  .code = "ZAVT",
+                  .items = {marker(103, kTag), marker(105, kRangeStart, 0, 77), marker(112, kTag, 5, 6),
+                            marker(113, kRangeEnd, 0, 77), marker(118, kRangeStart, 0, 88), marker(119, kTag),
+                            marker(120, kTag), marker(125, kRangeEnd, 0, 88)}}};
+  const HostClip source = open(take);
+
+  HostTrim trim{.first = 10, .last = 19};
+  ASSERT_EQ(trim.run(source, target_.path()), TRIM_FINISHED);
+  EXPECT_THAT(trim.frames, ElementsAre(10, 11, 12, 13, 14, 15, 16, 17, 18, 19));
+  EXPECT_THAT(filesUnder(target_.path()), ElementsAre(target_ / kName));
+
+  const HostClip clip = copy();
+  EXPECT_EQ(picturesOf(clip), picturesOf(take, 10, 20));
+  expectAudio(clip, 20000, 20000);
+  EXPECT_STREQ(K7Z_ABD(clip, 0), K7Z_ABD(source, 10));
+  EXPECT_NE(clip.text("clip_uuid"), source.text("clip_uuid"));
+  EXPECT_FALSE(K7Z_ACN(clip));
+
+  std::vector<uint64_t> tagged;
+  FrameItemRecord item{.version = 1, .size = 32};
+  while (K7Z_ABT(clip, tagged.size(), &item)) tagged.push_back(item.firstFrame);
+  EXPECT_THAT(tagged, ElementsAre(2, 9));
+
+  // Both ranges are cut, and get a marker at the cut with the timecode of its frame.
+  const Bytes file = readFileBytes(target_ / kName);
+  constexpr uint32_t kSecond = 10 << 18 | 20 << 12 | 30 << 6;
+  clip::ByteWriter markers;
+  for (const Bytes& record :
+       {marker(1, kRangeStart, kSecond + 10, 77), marker(3, kTag, 5, 6), marker(4, kRangeEnd, 0, 77),
+        marker(9, kRangeStart, 0, 88), marker(10, kTag), marker(10, kRangeStart, kSecond + 19, 88)})
+    markers.bytes(record);
+  const size_t atom = textAt(file, 0, file.size()).find("ZVX\1") - 4;
+  EXPECT_EQ(Bytes(&file[atom + 96], &file[atom + numberAt(file, atom)]), markers.view());
+
+  const Bytes map = pixelMapAtom(take);
+  EXPECT_EQ(file[84] & 4, 4);
+  EXPECT_EQ(textAt(file, 4096 + 64, map.size() - 64), textAt(map, 64, map.size() - 64));
+}
+
+TEST_F(Trim, CopiesEveryVersionCodecAndOrderOfExposures) {
+  using enum PictureCodec;
+  const struct {
+    uint16_t version;
+    PictureCodec codec;
+    int streams;
+    bool swapped;
+  } cases[] = {{0x401, Jpeg2000, 1, false}, {0x503, Jpeg2000, 2, true},  {0x50B, Jpeg2000, 2, false},
+               {0x600, Wavelet, 1, false},  {0x601, Jpeg2000, 1, false}, {0x601, Dct, 2, false}};
+  for (const auto& [version, codec, streams, swapped] : cases) {
+    SCOPED_TRACE(testing::Message() << std::hex << version << " codec " << static_cast<int>(codec));
+    ClipDescription take = noiseTake(version, 60, codec);
+    take.frameRateDenominator = 1001;
+    take.audio = ClipAudio{.channels = 4};
+    take.streamsSwapped = swapped;
+    if (streams == 2) take.secondPictures.assign(take.pictures.rbegin(), take.pictures.rend());
+    const TempFolder target;
+    ASSERT_EQ((HostTrim{.first = 3, .last = 57}.run(open(take), target.path())), TRIM_FINISHED);
+
+    const HostClip clip(target / kName);
+    for (int stream = 0; stream < streams; ++stream)
+      EXPECT_TRUE(picturesOf(clip, static_cast<uint64_t>(stream)) == picturesOf(take, 3, 58, stream)) << stream;
+    expectAudio(clip, 3 * 2002, 55 * 2002, 4);
+    uint64_t blockSize = 0;
+    EXPECT_EQ(K7Z_AAZ(clip, &blockSize), 3u);
+  }
+}
+
+TEST_F(Trim, SoundOfASlowClipComesInBlocksOfMoreThanASecond) {
+  ClipDescription take = noiseTake(0x50B, 30);
+  take.frameRateNumerator = 12500;
+  take.audio = ClipAudio{.channels = 4};
+  ASSERT_EQ((HostTrim{.first = 1, .last = 28}.run(open(take), target_.path())), TRIM_FINISHED);
+  expectAudio(copy(), 3840, 28 * 3840, 4);
+}
+
+TEST_F(Trim, AnotherFrameRateDropsTheSound) {
+  ClipDescription take = noiseTake(0x50B, 3);
+  take.audio = ClipAudio{};
+  const HostClip source = open(take);
+  const struct {
+    int32_t index;
+    TrimCode outcome;
+    float rate;
+    uint64_t samples;
+  } cases[] = {{2, 2, 24, 6000}, {3, 2, 25, 0}, {15, 2, 100, 0}, {17, 5, 0, 0}, {18, 5, 0, 0}};
+  for (const auto& [index, outcome, rate, samples] : cases) {
+    const TempFolder target;
+    EXPECT_EQ((HostTrim{.last = 2, .frameRateIndex = index}.run(source, target.path())), outcome) << index;
+    const HostClip clip(target / kName);
+    EXPECT_EQ(K7Z_ABO(clip, "framerate"), rate) << index;
+    EXPECT_EQ(K7Z_ABA(clip), samples) << index;
+  }
+}
+
+TEST_F(Trim, StoppingLeavesAShorterClip) {
+  ClipDescription take = noiseTake(0x601, 40, PictureCodec::Dct);
+  take.audio = ClipAudio{};
+  HostTrim trim{.first = 2, .last = 39, .goOn = [](uint64_t frame) { return frame < 27; }};
+  ASSERT_EQ(trim.run(open(take), target_.path()), TRIM_FINISHED);
+  EXPECT_EQ(picturesOf(copy()), picturesOf(take, 2, 28));
+  expectAudio(copy(), 4000, 48000);
+}
+
+TEST_F(Trim, TheSourceMayBeDecodedAndClosedMeanwhile) {
+  ClipDescription take = clipOfScene(chartScene, 128, 64);
+  take.frameCount = 60;
+  take.audio = ClipAudio{};
+  HostClip source = open(take);
+  std::promise<void> closed;
+  HostTrim trim{.last = 59, .goOn = [&](uint64_t frame) {
+                  if (frame == 40) closed.get_future().wait();
+                  return true;
+                }};
+  Picture original(source, DECODE_FULL_RES_PREMIUM, PIXEL_RGB16);
+  ASSERT_EQ(trim.start(source, target_.path()), STATUS_OK);
+  for (uint64_t frame = 0; frame < 10; ++frame) EXPECT_EQ(original.decode(source, frame), STATUS_OK);
+  source.reset();
+  closed.set_value();
+  ASSERT_EQ(trim.wait(), TRIM_FINISHED);
+
+  const HostClip clip = copy();
+  Picture copied(clip, DECODE_FULL_RES_PREMIUM, PIXEL_RGB16);
+  ASSERT_EQ(copied.decode(clip, 59), STATUS_OK);
+  EXPECT_TRUE(copied.bytes == original.bytes);
+}
+
+TEST_F(Trim, EveryFailedReadAndWriteIsReportedWithTheFilesClosed) {
+  for (const uint16_t version : {0x401, 0x50B}) {
+    ClipDescription take = noiseTake(version, 3);
+    take.audio = ClipAudio{};
+    if (version >= 0x500) take.pixelMap = ClipPixelMap{.points = {{3, 4}}};
+    const Bytes file = buildClip(take)[0].bytes;
+    for (const bool failReads : {false, true})
+      for (uint64_t failing = 0;; ++failing) {
+        MemoryFiles files;
+        files.put("in.K7Z", file);
+        const InstalledIo installed(files);
+        const HostClip source("in.K7Z");
+        files.reads = 0;
+        (failReads ? files.failingRead : files.failingWrite) = failing;
+        const TrimCode outcome = HostTrim{.last = 2}.run(source, "out");
+        EXPECT_EQ(files.openFileCount(), 1u);
+        if (failing >= (failReads ? files.reads : files.writes)) {
+          EXPECT_EQ(outcome, TRIM_FINISHED);
+          EXPECT_GT(failing, 6u);
+          break;
+        }
+        ASSERT_THAT(outcome, failReads ? testing::AnyOf(6u, 12u) : testing::AnyOf(8u, 8u)) << failing;
+      }
+  }
+}
+
+TEST_F(Trim, RefusesWhatItCannotDo) {
+  const HostClip source = open(noiseTake(0x50B, 3));
+  const auto status = [](ClipHandle* clip, const std::string& folder, uint64_t first, uint64_t last, int32_t set = 0) {
+    return K7Z_ABU(clip, folder.c_str(), first, last, 0, nullptr, nullptr, 0, set);
+  };
+  EXPECT_EQ(status(source, "", 0, 0), 11u);
+  EXPECT_EQ(status(source, target_ / "missing", 0, 0), 11u);
+  EXPECT_EQ(status(source, source_.path(), 0, 0), 11u);
+  EXPECT_EQ(status(HostClip("missing"), target_.path(), 0, 0), 10u);
+  EXPECT_EQ(status(source, target_.path(), 0, 3), 4u);
+  EXPECT_EQ(status(source, target_.path(), 2, 1), 4u);
+  EXPECT_EQ(status(source, target_.path(), 0, 0, -1), 5u);
+  EXPECT_EQ(status(source, target_.path(), 0, 0, 101), 15u);
+
+  writeFileBytes(source_ / "take.MOV",
+                 buildMovie(qrixMovie(readFileBytes(testDataPath("jpegxs/high_quadratic_14.jxs")), 200, 96)).bytes);
+  EXPECT_EQ(status(HostClip(source_ / "take.MOV"), target_.path(), 0, 0), 10u);
+
+  ClipDescription timeless = noiseTake(0x50B, 1);
+  Bytes file = buildClip(timeless)[0].bytes;
+  setWord(file, 88, 0);  // the numerator
+  writeFileBytes(source_ / "timeless.K7Z", file);
+  EXPECT_EQ(HostTrim().run(HostClip(source_ / "timeless.K7Z"), target_.path()), TRIM_UNSUITABLE);
+  EXPECT_EQ(HostTrim().run(open(noiseTake(0x500, 1)), target_.path()), TRIM_UNSUITABLE);
+  EXPECT_THAT(filesUnder(target_.path()), IsEmpty());
+}
+
+TEST_F(Trim, TheRecordedNameCannotLeaveTheFolder) {
+  const std::pair<const char*, const char*> cases[] = {{"../../up_007.K7Z", "up_001.K7Z"},
+                                                       {"..\\up.K7Z", "up.K7Z"},
+                                                       {"plain", "plain"},
+                                                       {"..", nullptr},
+                                                       {"name/", nullptr}};
+  for (const auto& [recorded, written] : cases) {
+    ClipDescription take = noiseTake(0x50B, 1);
+    take.tags.text(86, recorded);
+    const TempFolder target;
+    // The digits are where a name without a dot would seem to have its segment number.
+    const std::string folder = target / "day/7.bak";
+    std::filesystem::create_directories(folder);
+    HostTrim trim;
+    ASSERT_EQ(trim.start(open(take), folder), written ? STATUS_OK : STATUS_UNSUITABLE) << recorded;
+    if (!written) continue;
+    EXPECT_EQ(trim.wait(), TRIM_FINISHED);
+    EXPECT_THAT(filesUnder(target.path()), ElementsAre(folder + "/" + written));
+  }
+}
+
+TEST_F(Trim, OneFrameBecomesAClipWithTheCamerasLut) {
+  std::string lut = "LUT_3D_SIZE 17\n";
+  for (int point = 0; point < 17 * 17 * 17; ++point) lut += "0.5 0.5 0.5\n";
+  writeFileText(source_ / "look.cube", lut);
+  ClipDescription take = noiseTake(0x50B, 3);
+  take.audio = ClipAudio{};
+  take.tags.text(171, "look.cube");
+  const HostClip source = open(take);
+
+  const std::string path = target_ / "still.K7Z";
+  ASSERT_EQ(K7Z_ABV(source, path.c_str(), 1), TRIM_FINISHED);
+  EXPECT_EQ(readFileText(target_ / "look.cube"), lut);
+  EXPECT_EQ(K7Z_ABV(source, path.c_str(), 2), TRIM_WRITE_FAILED);
+  EXPECT_EQ(picturesOf(HostClip(path)), picturesOf(take, 1, 2));
+  EXPECT_EQ(K7Z_ABA(HostClip(path)), 0u);
+
+  EXPECT_EQ(K7Z_ABV(source, path.c_str(), 3), 4u);
+  for (const char* bad : {"", "still7.K7Z", "still7"}) EXPECT_EQ(K7Z_ABV(source, bad, 0), TRIM_BAD_TARGET) << bad;
+}
+
+}  // namespace
+}  // namespace k7z::test
