@@ -27,7 +27,7 @@ bool cameraIdHasListedPartNumber(std::string_view cameraId);
 // The monochrome bodies that report a colour sensor.
 bool cameraIdInPartNumberTable(std::string_view cameraId);
 
-// Some builds recorded the anamorphic mode inverted at certain image sizes.
+// Some builds recorded the anamorphic mode inverted at certain image sizes. An unknown build (-1) is none of them.
 uint32_t correctAnamorphicMode(uint32_t mode, uint16_t headerVersion, int32_t build, uint32_t width, uint32_t height);
 
 }  // namespace k7z

@@ -4,8 +4,8 @@
 #include <optional>
 #include <string_view>
 
-#include "metadata/ascii.h"
 #include "metadata/number_text.h"
+#include "runtime/ascii.h"
 
 namespace k7z {
 namespace {

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <iterator>
 
-#include "metadata/ascii.h"
 #include "metadata/number_text.h"
+#include "runtime/ascii.h"
 #include "runtime/feature_flags.h"
 #include "runtime/numbers.h"
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "metadata/ascii.h"
 #include "metadata/number_text.h"
+#include "runtime/ascii.h"
 
 namespace k7z {
 namespace {

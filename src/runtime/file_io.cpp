@@ -62,13 +62,10 @@ class StdioBackend final : public IoInterface {
 
 std::atomic<IoInterface*> hostInterface = nullptr;
 
-FileHandle open(const std::string& path, IoMode mode, IoInterface* host, IoInterface* fallback) {
-  for (IoInterface* io : {host, fallback}) {
-    const uint64_t handle = io ? io->open(path.c_str(), mode) : K7Z_IO_NOT_HANDLED;
-    if (handle == K7Z_IO_FAILED) break;
-    if (handle != K7Z_IO_NOT_HANDLED) return {*io, handle};
-  }
-  return {};
+std::optional<FileHandle> openThrough(IoInterface* io, const std::string& path, IoMode mode) {
+  const uint64_t handle = io ? io->open(path.c_str(), mode) : K7Z_IO_NOT_HANDLED;
+  if (handle == K7Z_IO_NOT_HANDLED) return std::nullopt;
+  return handle == K7Z_IO_FAILED ? FileHandle() : FileHandle(*io, handle);
 }
 
 }  // namespace
@@ -102,13 +99,20 @@ bool FileHandle::close() {
 }
 
 FileHandle openFile(const std::string& path, IoMode mode) {
-  return open(path, mode, hostInterface, &StdioBackend::instance());
+  std::optional<FileHandle> hosted = offerFileToHost(path, mode);
+  return hosted ? std::move(*hosted) : openFileStandardOnly(path, mode);
 }
 
-FileHandle openFileHostOnly(const std::string& path, IoMode mode) { return open(path, mode, hostInterface, nullptr); }
+std::optional<FileHandle> offerFileToHost(const std::string& path, IoMode mode) {
+  return openThrough(hostInterface, path, mode);
+}
+
+FileHandle openFileHostOnly(const std::string& path, IoMode mode) {
+  return offerFileToHost(path, mode).value_or(FileHandle());
+}
 
 FileHandle openFileStandardOnly(const std::string& path, IoMode mode) {
-  return open(path, mode, nullptr, &StdioBackend::instance());
+  return openThrough(&StdioBackend::instance(), path, mode).value_or(FileHandle());
 }
 
 bool fileExists(const std::string& path) { return static_cast<bool>(openFile(path, IO_MODE_READ)); }

@@ -4,6 +4,7 @@
 
 #include <k7z/io.h>
 
+#include <optional>
 #include <string>
 
 #include "runtime/byte_buffer.h"
@@ -40,7 +41,9 @@ class FileHandle {
 };
 
 FileHandle openFile(const std::string& path, IoMode mode);
-// Asks the host's interface alone.
+// Nothing if the host has no interface or leaves the file to the library; no file if its open failed.
+std::optional<FileHandle> offerFileToHost(const std::string& path, IoMode mode);
+// The same for a caller to whom both mean no file.
 FileHandle openFileHostOnly(const std::string& path, IoMode mode);
 // Uses standard I/O, whatever the host has installed.
 FileHandle openFileStandardOnly(const std::string& path, IoMode mode);

@@ -1,8 +1,8 @@
 #include "runtime/paths.h"
 
-#include <algorithm>
 #include <filesystem>
 
+#include "runtime/ascii.h"
 #include "runtime/file_io.h"
 
 namespace k7z {
@@ -10,8 +10,6 @@ namespace {
 
 // With no slash, npos + 1 is 0.
 size_t fileNameStart(std::string_view path) { return path.rfind('/') + 1; }
-
-char toLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 }  // namespace
 
@@ -28,12 +26,8 @@ std::string safeFileName(std::string_view name) {
   return name == "." || name == ".." ? "" : std::string(name);
 }
 
-bool equalsIgnoringCase(std::string_view a, std::string_view b) {
-  return std::ranges::equal(a, b, {}, toLower, toLower);
-}
-
 bool endsWithIgnoringCase(std::string_view text, std::string_view suffix) {
-  return text.size() >= suffix.size() && equalsIgnoringCase(text.substr(text.size() - suffix.size()), suffix);
+  return text.size() >= suffix.size() && ascii::equalsIgnoringCase(text.substr(text.size() - suffix.size()), suffix);
 }
 
 int folderHasK7Z(const std::string& folder) {

@@ -18,7 +18,6 @@ std::string siblingPath(std::string_view path, std::string_view other);
 std::string safeFileName(std::string_view name);
 
 // Compares ASCII letters without regard to case, whatever the host's locale.
-bool equalsIgnoringCase(std::string_view a, std::string_view b);
 bool endsWithIgnoringCase(std::string_view text, std::string_view suffix);
 
 // 1 if some entry of the folder ends in ".K7Z", -1 if the folder cannot be listed, else 0.

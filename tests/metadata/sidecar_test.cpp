@@ -7,9 +7,11 @@
 #include <cstring>
 #include <filesystem>
 #include <locale>
+#include <thread>
 
 #include "color/lut/lut_registry.h"
 #include "color/settings/processing_record.h"
+#include "metadata/sidecar/sidecar_document.h"
 #include "runtime/file_io.h"
 #include "support/memory_files.h"
 #include "support/test_data.h"
@@ -292,12 +294,15 @@ TEST_F(Sidecar, TheNewerSectionIsReadAndOtherWritesDoNotChangeThat) {
 
 TEST_F(Sidecar, AMalformedFileIsNeitherReadNorTouched) {
   const std::string good = sidecar(looks(lookList("")));
+  std::string attributes;
+  for (int i = 0; i < 257; ++i) attributes.append(" a").append(std::to_string(i)).append("=1");
   const std::string malformed[] = {
       good.substr(0, good.size() / 2),
       sidecar(looks(lookList("")) + "<a></b>"),
       "not XML",
       "<?xml version '1.0'?>" + good,
       sidecar(looks(lookList("")) + nested(64)),
+      sidecar(looks(lookList("")) + "<a" + attributes + " />"),
       // Each of these hides its depth from a simple count, and would overflow the stack.
       sidecar(nested(100000, "<a b='/>'>")),
       sidecar(nested(100000, "<a><!--</a>-->")),
@@ -337,10 +342,44 @@ TEST_F(Sidecar, FailedReadsAndWritesAreReported) {
   EXPECT_EQ(files.get(path), saved);
   files.failingWrite = files.writes;
   EXPECT_FALSE(writeUserInfo(path, "XMP", "x"));
+  EXPECT_EQ(files.get(path), saved);
   removeIoInterface();
 
   path = folder / "missing/clip.ZMD";
   expectEveryWriteFails();
+}
+
+TEST_F(Sidecar, AnOversizedFileIsNeitherMadeNorLoaded) {
+  MemoryFiles files;
+  installIoInterface(&files);
+  EXPECT_FALSE(writeUserInfo(path, "XMP", std::string(sidecar::kMaxSidecarSize / 4 * 3, 'x')));
+  EXPECT_THAT(files.paths(), testing::IsEmpty());
+
+  files.putAt(path, uint64_t{1} << 40, bytesOf("x"));
+  EXPECT_EQ(readUserInfo(path, "XMP"), std::nullopt);
+  expectEveryWriteFails();
+  EXPECT_EQ(files.reads + files.writes, 0u);
+  removeIoInterface();
+}
+
+// Through a host's interface the file is empty for a moment in each write.
+TEST_F(Sidecar, ThreadsLoseNothingOfEachOthersWrites) {
+  constexpr int kThreads = 4, kEntries = 25;
+  MemoryFiles files;
+  files.onRead = [](auto) { std::this_thread::yield(); };
+  installIoInterface(&files);
+  const auto name = [](int thread, int entry) { return std::to_string(thread * kEntries + entry); };
+  std::vector<std::thread> threads;
+  for (int thread = 0; thread < kThreads; ++thread)
+    threads.emplace_back([&, thread] {
+      for (int entry = 0; entry < kEntries; ++entry) {
+        EXPECT_TRUE(writeUserInfo(path, name(thread, entry), "x"));
+        EXPECT_EQ(readUserInfo(path, name(thread, 0)), "x");
+      }
+    });
+  for (std::thread& thread : threads) thread.join();
+  for (int entry = 0; entry < kThreads * kEntries; ++entry) EXPECT_EQ(readUserInfo(path, name(0, entry)), "x");
+  removeIoInterface();
 }
 
 TEST_F(Sidecar, BlendSettings) {

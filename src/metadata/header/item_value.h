@@ -9,8 +9,8 @@
 #include <string_view>
 #include <type_traits>
 
-#include "metadata/ascii.h"
 #include "metadata/header/header_tags.h"
+#include "runtime/ascii.h"
 #include "runtime/byte_buffer.h"
 
 namespace k7z {

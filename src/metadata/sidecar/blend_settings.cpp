@@ -71,8 +71,8 @@ BlendChoice readBlendSettings(const std::string& path, ExposureBlendRecord& reco
 
 bool writeBlendSettings(const std::string& path, const ExposureBlendRecord& record, BlendChoice choice) {
   using namespace sidecar;
-  SidecarDocument document(path);
-  TiXmlElement* root = openKeepingLook(document);
+  SidecarEdit edit(path);
+  TiXmlElement* root = openKeepingLook(edit);
   if (!root) return false;
 
   const LookSections before = findLookSections(root);
@@ -82,7 +82,7 @@ bool writeBlendSettings(const std::string& path, const ExposureBlendRecord& reco
   // Giving <looks2> its first primary look, an empty one, would hide the look that <looks> holds.
   if (hadNoLooks || readValue(sections.looks2, {"primary"}))
     writeBlendModule(*sections.looks2, sections.primaryId, record, choice);
-  return document.save();
+  return edit.save();
 }
 
 }  // namespace k7z

@@ -50,12 +50,12 @@ const TiXmlElement* findLookModule(const TiXmlElement* looks, std::string_view n
   return findChildWith(findChild(look, {"lookmodules"}), "name", name);
 }
 
-TiXmlElement* openKeepingLook(SidecarDocument& document) {
+TiXmlElement* openKeepingLook(SidecarEdit& edit) {
   // The old signature may be all that marks <looks2> as stale.
-  const TiXmlElement* before = document.root();
+  const TiXmlElement* before = edit.root();
   const bool keepSignature = findChild(before, {"looks2"}) && isSignedByFirstGeneration(before);
   const std::string signature(attributeOf(before, "lastModifiedBy").value_or(""));
-  TiXmlElement* root = document.ensureSidecarRoot();
+  TiXmlElement* root = edit.ensureSidecarRoot();
   if (root && keepSignature) root->SetAttribute("lastModifiedBy", signature.c_str());
   return root;
 }

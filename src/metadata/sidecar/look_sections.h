@@ -10,7 +10,7 @@
 
 namespace k7z::sidecar {
 
-class SidecarDocument;
+class SidecarEdit;
 
 inline constexpr const char* kProcessingModule = "K7ZIPS";
 
@@ -30,8 +30,8 @@ const TiXmlElement* findLookModule(const TiXmlElement* looks, std::string_view n
                                    std::optional<std::string_view> id = std::nullopt);
 
 // The root for a write that does not store a look, and so must not change which look is read. Null as for
-// `SidecarDocument::ensureSidecarRoot`.
-TiXmlElement* openKeepingLook(SidecarDocument& document);
+// `SidecarEdit::ensureSidecarRoot`.
+TiXmlElement* openKeepingLook(SidecarEdit& edit);
 
 struct WritableLooks {
   TiXmlElement& looks;

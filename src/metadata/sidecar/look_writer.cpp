@@ -79,14 +79,14 @@ void writeSecondGeneration(TiXmlElement& looks2, const std::string& id, ClipProc
 LookWriteResult writeLooks(const std::string& path, const ClipProcessingRecord& record, bool extendedHighlightsOff) {
   using namespace sidecar;
   if (record.colorVersion == COLOR_VERSION_2) return LookWriteResult::NothingToWrite;
-  SidecarDocument document(path);
-  TiXmlElement* root = document.ensureSidecarRoot();
+  SidecarEdit edit(path);
+  TiXmlElement* root = edit.ensureSidecarRoot();
   if (!root) return LookWriteResult::Failed;
 
   const WritableLooks sections = openLooksForWrite(*root, record.colorVersion >= COLOR_VERSION_4);
   writeFirstGeneration(sections.looks, sections.primaryId, record);
   if (sections.looks2) writeSecondGeneration(*sections.looks2, sections.primaryId, record, extendedHighlightsOff);
-  return document.save() ? LookWriteResult::Saved : LookWriteResult::Failed;
+  return edit.save() ? LookWriteResult::Saved : LookWriteResult::Failed;
 }
 
 }  // namespace k7z

@@ -2,7 +2,7 @@
 //
 // Each function loads the file anew. A reader treats a missing or malformed file as one that holds nothing. A writer
 // creates a missing file and keeps whatever it does not know in an existing one; it fails, leaving the file as it is,
-// when that does not parse.
+// when that does not parse or the new text cannot be written. Any threads may call them at once.
 #pragma once
 
 #include <k7z/processing.h>

@@ -1,11 +1,13 @@
 #include "metadata/sidecar/sidecar_document.h"
 
+#include <optional>
 #include <utility>
 
-#include "metadata/ascii.h"
 #include "metadata/sidecar/xml_elements.h"
 #include "metadata/sidecar/xml_nesting.h"
+#include "runtime/ascii.h"
 #include "runtime/file_io.h"
+#include "runtime/replace_file.h"
 #include "runtime/version.h"
 
 namespace k7z::sidecar {
@@ -14,12 +16,61 @@ namespace {
 constexpr const char* kFormatVersion = "2.0";
 constexpr const char* kDoctype = "!DOCTYPE ZAVXIF";
 
+std::mutex sidecarMutex;
+
+// Empty for a missing file; nothing for one that is too large or cannot be read.
+std::optional<std::string> readBytes(const std::string& path) {
+  const FileHandle file = openFile(path, IO_MODE_READ);
+  const uint64_t size = file.size();
+  if (size > kMaxSidecarSize) return std::nullopt;
+  std::string bytes(size, '\0');
+  if (size > 0 && !file.readAt({reinterpret_cast<uint8_t*>(bytes.data()), bytes.size()}, 0)) return std::nullopt;
+  return bytes;
+}
+
 std::string withUnixLineBreaks(std::string_view text) {
   std::string result;
   result.reserve(text.size());
   for (size_t i = 0; i < text.size(); ++i)
     if (!text.substr(i).starts_with("\r\n")) result += text[i] == '\r' ? '\n' : text[i];
   return result;
+}
+
+// Leaves the document empty when the bytes are malformed. True when it holds all that they say.
+bool parse(std::string_view bytes, TiXmlDocument& document) {
+  if (bytes.empty()) return true;
+  const std::string_view beforeNul = ascii::untilNul(bytes);
+  const std::string text = withUnixLineBreaks(beforeNul);
+  if (!isSafeToParse(text)) return false;
+
+  // XML without a declaration is UTF-8, which TinyXML does not assume.
+  const TiXmlEncoding encoding = text.starts_with("<?xml") ? TIXML_DEFAULT_ENCODING : TIXML_ENCODING_UTF8;
+  const char* const rest = document.Parse(text.c_str(), nullptr, encoding);
+  if (document.Error() || !document.RootElement()) {
+    document.Clear();
+    return false;
+  }
+  // TinyXML stops without an error at whatever follows the root and is not markup.
+  return (!rest || *rest == '\0') && bytes.find_first_not_of('\0', beforeNul.size()) == bytes.npos;
+}
+
+const TiXmlElement* findRoot(const TiXmlDocument& document) {
+  const TiXmlElement* root = findChild(&document, {"sidecar"});
+  return attributeOf(root, "version") == kFormatVersion ? root : nullptr;
+}
+
+void ensureProlog(TiXmlDocument& document) {
+  const TiXmlDeclaration declaration("1.0", "UTF-8", "yes");
+  if (document.NoChildren())
+    document.InsertEndChild(declaration);
+  else if (!document.FirstChild()->ToDeclaration())
+    document.InsertBeforeChild(document.FirstChild(), declaration);
+
+  for (const TiXmlNode* node = document.FirstChild(); node; node = node->NextSibling())
+    if (node->ToUnknown() && node->ValueStr() == kDoctype) return;
+  TiXmlUnknown doctype;
+  doctype.SetValue(kDoctype);
+  document.InsertAfterChild(document.FirstChild(), doctype);
 }
 
 std::string libraryStamp() {
@@ -30,50 +81,27 @@ std::string libraryStamp() {
 
 }  // namespace
 
-SidecarDocument::SidecarDocument(std::string path) : path_(std::move(path)) { load(); }
+SidecarDocument::SidecarDocument(const std::string& path) {
+  std::unique_lock lock(sidecarMutex);
+  const std::optional<std::string> bytes = readBytes(path);
+  lock.unlock();
+  if (bytes) parse(*bytes, document_);
+}
 
-void SidecarDocument::load() {
-  const FileHandle file = openFile(path_, IO_MODE_READ);
-  std::string bytes(file.size(), '\0');
-  if (bytes.empty()) {
-    rewritable_ = true;
-    return;
+const TiXmlElement* SidecarDocument::root() const { return findRoot(document_); }
+
+SidecarEdit::SidecarEdit(std::string path) : lock_(sidecarMutex), path_(std::move(path)) {
+  if (std::optional<std::string> bytes = readBytes(path_)) {
+    loadedBytes_ = std::move(*bytes);
+    rewritable_ = parse(loadedBytes_, document_);
   }
-  if (!file.readAt({reinterpret_cast<uint8_t*>(bytes.data()), bytes.size()}, 0)) return;
-
-  const std::string_view beforeNul = ascii::untilNul(bytes);
-  const std::string text = withUnixLineBreaks(beforeNul);
-  if (!isSafeToParse(text)) return;
-  // XML without a declaration is UTF-8, which TinyXML does not assume.
-  const TiXmlEncoding encoding = text.starts_with("<?xml") ? TIXML_DEFAULT_ENCODING : TIXML_ENCODING_UTF8;
-  const char* const rest = document_.Parse(text.c_str(), nullptr, encoding);
-  parsed_ = !document_.Error() && document_.RootElement() != nullptr;
-  // TinyXML stops without an error at whatever follows the root and is not markup.
-  rewritable_ = parsed_ && (!rest || *rest == '\0') && bytes.find_first_not_of('\0', beforeNul.size()) == bytes.npos;
 }
 
-const TiXmlElement* SidecarDocument::root() const {
-  const TiXmlElement* root = parsed_ ? findChild(&document_, {"sidecar"}) : nullptr;
-  return attributeOf(root, "version") == kFormatVersion ? root : nullptr;
-}
+const TiXmlElement* SidecarEdit::root() const { return findRoot(document_); }
 
-void SidecarDocument::ensureProlog() {
-  const TiXmlDeclaration declaration("1.0", "UTF-8", "yes");
-  if (document_.NoChildren())
-    document_.InsertEndChild(declaration);
-  else if (!document_.FirstChild()->ToDeclaration())
-    document_.InsertBeforeChild(document_.FirstChild(), declaration);
-
-  for (const TiXmlNode* node = document_.FirstChild(); node; node = node->NextSibling())
-    if (node->ToUnknown() && node->ValueStr() == kDoctype) return;
-  TiXmlUnknown doctype;
-  doctype.SetValue(kDoctype);
-  document_.InsertAfterChild(document_.FirstChild(), doctype);
-}
-
-TiXmlElement* SidecarDocument::ensureSidecarRoot() {
+TiXmlElement* SidecarEdit::ensureSidecarRoot() {
   if (!rewritable_) return nullptr;
-  ensureProlog();
+  ensureProlog(document_);
   TiXmlElement& root = findOrAddChild(document_, {"sidecar"});
   root.SetAttribute("version", kFormatVersion);
   root.SetAttribute("type", "ZSX");
@@ -81,16 +109,14 @@ TiXmlElement* SidecarDocument::ensureSidecarRoot() {
   return &root;
 }
 
-bool SidecarDocument::save() const {
+bool SidecarEdit::save() const {
   TiXmlPrinter printer;
   printer.SetIndent("    ");
   printer.SetLineBreak("\n");
   document_.Accept(&printer);
   const std::string& text = printer.Str();
-  if (!isSafeToParse(text)) return false;  // a name or path that is not UTF-8 can do this; it would lock the file
-
-  FileHandle file = openFile(path_, IO_MODE_WRITE);
-  return file.write({reinterpret_cast<const uint8_t*>(text.data()), text.size()}) && file.close();
+  // A huge value, or a name or path that is not UTF-8, would make a file that no later call can load.
+  return text.size() <= kMaxSidecarSize && isSafeToParse(text) && replaceFile(path_, text, loadedBytes_);
 }
 
 }  // namespace k7z::sidecar

@@ -1,32 +1,50 @@
+// A sidecar file as an XML document, loaded through the library's file layer. One lock for all sidecars, since two
+// paths may name one file, keeps every load and every edit apart from the others. Other processes are not kept out.
 #pragma once
 
 #include <tinyxml.h>
 
+#include <cstddef>
+#include <mutex>
 #include <string>
 
 namespace k7z::sidecar {
 
-// A sidecar file, loaded through the library's file layer.
+// Parsing takes up to some sixty times a file's size. A larger file counts as malformed.
+inline constexpr size_t kMaxSidecarSize = size_t{16} << 20;
+
+// What the file held at one moment.
 class SidecarDocument {
  public:
-  explicit SidecarDocument(std::string path);
+  explicit SidecarDocument(const std::string& path);
 
-  // The root to read from; null unless the file is a sidecar of version 2.0.
+  // Null unless the file is a sidecar of version 2.0.
+  const TiXmlElement* root() const;
+
+ private:
+  TiXmlDocument document_;
+};
+
+// One load, change and save. It holds the lock for as long as it lives, so its thread must load no other sidecar.
+class SidecarEdit {
+ public:
+  explicit SidecarEdit(std::string path);
+
+  // Null unless the file is a sidecar of version 2.0.
   const TiXmlElement* root() const;
 
   // The root to write into, made complete and stamped with this library's name. Null when the file holds something
   // that saving would lose, because it could not be read or parsed.
   TiXmlElement* ensureSidecarRoot();
 
+  // The file keeps its old contents when this fails; see `replaceFile`.
   [[nodiscard]] bool save() const;
 
  private:
-  void load();
-  void ensureProlog();
-
+  std::lock_guard<std::mutex> lock_;
   std::string path_;
+  std::string loadedBytes_;
   TiXmlDocument document_;
-  bool parsed_ = false;
   bool rewritable_ = false;
 };
 

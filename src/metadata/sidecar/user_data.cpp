@@ -41,11 +41,11 @@ std::optional<std::string> readUserInfo(const std::string& path, std::string_vie
 }
 
 bool writeUserInfo(const std::string& path, std::string_view name, std::string_view value) {
-  SidecarDocument document(path);
-  TiXmlElement* root = openKeepingLook(document);
+  SidecarEdit edit(path);
+  TiXmlElement* root = openKeepingLook(edit);
   if (!root) return false;
   setText(findOrAddUserInfo(*root, name), base64Encode(value));
-  return document.save();
+  return edit.save();
 }
 
 std::optional<FrameRateOverride> readFrameRateOverride(const std::string& path) {

@@ -1,7 +1,7 @@
 #include "metadata/sidecar/xml_elements.h"
 
-#include "metadata/ascii.h"
 #include "metadata/number_text.h"
+#include "runtime/ascii.h"
 
 namespace k7z::sidecar {
 namespace {

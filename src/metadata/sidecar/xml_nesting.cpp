@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "metadata/ascii.h"
+#include "runtime/ascii.h"
 
 namespace k7z::sidecar {
 namespace {
@@ -41,6 +41,7 @@ size_t lengthThrough(std::string_view text, size_t start, std::string_view termi
 
 size_t tagLength(std::string_view text, std::string_view forbiddenInValues) {
   char quote = '\0';
+  int attributes = 0;
   for (size_t i = 1; i < text.size(); ++i) {
     const char c = text[i];
     if (quote != '\0') {
@@ -48,6 +49,8 @@ size_t tagLength(std::string_view text, std::string_view forbiddenInValues) {
       if (c == quote) quote = '\0';
     } else if (c == '"' || c == '\'') {
       quote = c;
+    } else if (c == '=') {
+      if (++attributes > kMaxXmlAttributes) return npos;
     } else if (c == '>') {
       return hasPlainCharacters(text.substr(0, i + 1)) ? i + 1 : npos;
     }

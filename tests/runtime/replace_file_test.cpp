@@ -1,0 +1,115 @@
+#include "runtime/replace_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
+
+#include "runtime/file_io.h"
+#include "support/memory_files.h"
+
+namespace k7z::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Makes writes fail midway, as a full disk does.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) : handler_(std::signal(SIGXFSZ, SIG_IGN)) {
+    getrlimit(RLIMIT_FSIZE, &before_);
+    const rlimit limit{bytes, before_.rlim_max};
+    setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &before_);
+    std::signal(SIGXFSZ, handler_);
+  }
+
+ private:
+  void (*handler_)(int);
+  rlimit before_{};
+};
+
+// Permissions do not bind the superuser.
+class OrdinaryUser {
+ public:
+  OrdinaryUser() { EXPECT_TRUE(user_ != 0 || seteuid(65534) == 0); }
+  ~OrdinaryUser() { EXPECT_EQ(seteuid(user_), 0); }
+
+ private:
+  uid_t user_ = geteuid();
+};
+
+class ReplaceFile : public testing::Test {
+ protected:
+  ReplaceFile() { writeFileText(path_, "old"); }
+  ~ReplaceFile() override { removeIoInterface(); }
+
+  auto fileCount() const { return std::distance(fs::directory_iterator(folder_.path()), {}); }
+  bool replaceOnFullDisk(const std::string& previous) const {
+    const FileSizeLimit limit(5);
+    return replaceFile(path_, "far too long", previous);
+  }
+
+  OrdinaryUser user_;
+  TempFolder folder_;
+  std::string path_ = folder_ / "file";
+};
+
+TEST_F(ReplaceFile, AFailedWriteLeavesTheOldFileAndNothingElse) {
+  // Too long to be written back, so it survives only if it is never opened for writing.
+  writeFileText(path_, "long and old");
+  EXPECT_FALSE(replaceOnFullDisk("long and old"));
+  EXPECT_EQ(readFileText(path_), "long and old");
+  EXPECT_EQ(fileCount(), 1);
+}
+
+TEST_F(ReplaceFile, KeepsTheModeAndEveryLink) {
+  fs::permissions(path_, fs::perms(0664));
+  fs::create_symlink("file", folder_ / "link");
+  EXPECT_TRUE(replaceFile(folder_ / "link", "new", "old"));
+  EXPECT_EQ(readFileText(path_), "new");
+  EXPECT_EQ(fs::status(path_).permissions(), fs::perms(0664));
+
+  fs::create_hard_link(path_, folder_ / "twin");
+  EXPECT_TRUE(replaceFile(path_, "newer", "new"));
+  EXPECT_EQ(readFileText(folder_ / "twin"), "newer");
+
+  fs::create_symlink(folder_ / "unborn", folder_ / "dangling");
+  EXPECT_TRUE(replaceFile(folder_ / "dangling", "born", ""));
+  EXPECT_EQ(readFileText(folder_ / "unborn"), "born");
+  EXPECT_EQ(fileCount(), 5);
+}
+
+TEST_F(ReplaceFile, WritesInPlaceInAReadOnlyFolder) {
+  fs::permissions(folder_.path(), fs::perms(0500));
+  EXPECT_FALSE(replaceOnFullDisk("old"));
+  EXPECT_EQ(readFileText(path_), "old");
+  EXPECT_TRUE(replaceFile(path_, "new", "old"));
+  EXPECT_EQ(readFileText(path_), "new");
+  fs::permissions(folder_.path(), fs::perms(0700));
+}
+
+TEST_F(ReplaceFile, RefusesAFileThatWasNotReadOrIsReadOnly) {
+  EXPECT_FALSE(replaceFile(path_, "new", ""));
+  fs::permissions(path_, fs::perms(0444));
+  EXPECT_FALSE(replaceFile(path_, "new", "old"));
+  EXPECT_EQ(readFileText(path_), "old");
+}
+
+TEST_F(ReplaceFile, TheDiskIsTouchedOnlyIfTheHostDeclines) {
+  MemoryFiles host;
+  installIoInterface(&host);
+  host.declineUnknownPaths = true;
+  EXPECT_TRUE(replaceFile(path_, "disk", "old"));
+  host.declineUnknownPaths = false;
+  EXPECT_TRUE(replaceFile(path_, "host", ""));
+  EXPECT_EQ(readFileText(path_), "disk");
+  EXPECT_EQ(host.get(path_), bytesOf("host"));
+}
+
+}  // namespace
+}  // namespace k7z::test
