@@ -103,7 +103,8 @@ const ResolutionFormat* findResolutionFormat(uint16_t headerVersion, uint32_t wi
 float ratio(uint32_t a, uint32_t b) { return static_cast<float>(a) / static_cast<float>(b); }
 
 std::optional<NamedRatio> findNamedRatio(uint32_t width, uint32_t height) {
-  if (width % height == 0) return NamedRatio{width / height, 1, static_cast<float>(width / height)};
+  if (const uint32_t whole = width / height; width % height == 0)
+    return NamedRatio{whole, 1, static_cast<float>(whole)};
   for (const NamedRatio& named : kNamedRatios)
     if (std::abs(ratio(width, height) - ratio(named.numerator, named.denominator)) < 0.01f) return named;
   return std::nullopt;
