@@ -50,7 +50,7 @@ void decodeScene(benchmark::State& state) {
 }
 
 // With one instruction set forced, as on a processor that has no better.
-void decodeSceneOn(benchmark::State& state, int64_t target) {
+[[maybe_unused]] void decodeSceneOn(benchmark::State& state, int64_t target) {
   if (!(hwy::SupportedTargets() & target)) return state.SkipWithError("the processor lacks this instruction set");
   hwy::SetSupportedTargetsForTest(target);
   decodeScene(state);

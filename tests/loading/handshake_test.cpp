@@ -6,15 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "loading/export.h"
 #include "support/host.h"
 #include "support/scenes.h"
 #include "support/test_data.h"
 
 namespace k7z::test {
 namespace {
-
-// An export of the copy of the library that the fixture has loaded.
-#define EXPORT(name) reinterpret_cast<decltype(&name)>(dlsym(library_, #name))
 
 struct Importer final : HostImporter {
   void begin() override { calls.emplace_back("begin"); }

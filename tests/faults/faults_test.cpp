@@ -1,0 +1,161 @@
+// Fails each read, each write and each large allocation of an operation in turn. Every trial runs in a process of its
+// own, so that it starts with empty caches and, under AddressSanitizer, ends with a leak check.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <future>
+
+#include "faults/failing_allocator.h"
+#include "support/dct_encoder.h"
+#include "support/host_clip.h"
+#include "support/memory_files.h"
+#include "support/scenes.h"
+#include "support/wavelet_encoder.h"
+
+namespace k7z::test {
+namespace {
+
+enum class Fault { Read, Write, Allocation };
+
+// A two-frame clip with sound, on disk for allocation faults and in the host's memory for the others.
+class Trial {
+ public:
+  Trial(const ClipDescription& description, Fault fault, uint64_t number) : fault_(fault), number_(number) {
+    EXPECT_TRUE(shakeHands());
+    clipPath = writeClip(description, folder.path());
+    if (fault == Fault::Allocation) return;
+    files_.put(clipPath, readFileBytes(clipPath));
+    K7Z_HAH(&files_);
+  }
+  ~Trial() {
+    EXPECT_EQ(files_.openFileCount(), 0u);
+    K7Z_HAI();
+    ZAV_LIB_FINALIZE();
+  }
+
+  // Runs `operation` with the fault armed.
+  template <class Operation>
+  auto withFault(Operation operation) {
+    if (fault_ == Fault::Read) files_.failingRead = files_.reads + number_;
+    if (fault_ == Fault::Write) files_.failingWrite = files_.writes + number_;
+    if (fault_ == Fault::Allocation) failLargeAllocation(static_cast<int64_t>(number_));
+    const auto result = operation();
+    struck = stopFailingAllocations() || files_.reads > files_.failingRead.value_or(UINT64_MAX) ||
+             files_.writes > files_.failingWrite.value_or(UINT64_MAX);
+    files_.failingRead = files_.failingWrite = std::nullopt;
+    return result;
+  }
+
+  TempFolder folder;
+  std::string clipPath;
+  bool struck = false;
+
+ private:
+  const Fault fault_;
+  const uint64_t number_;
+  MemoryFiles files_;
+};
+
+using Scenario = std::function<void(Trial&)>;
+
+void failEachInTurn(std::initializer_list<Fault> faults, const Scenario& scenario,
+                    const FrameEncoder& encoder = jpeg2000Encoder()) {
+  enum Outcome { kSurvived = 0, kNotReached = 10, kMisbehaved = 11 };
+  ClipDescription description = clipOfScene(chartScene, 128, 64, encoder, {.interPlaneMode = 1});
+  description.frameCount = 2;
+  description.audio = ClipAudio{};
+
+  for (const Fault fault : faults) {
+    for (uint64_t number = 0;; ++number) {
+      std::fflush(nullptr);
+      if (fork() == 0) {
+        const bool struck = [&] {
+          Trial trial(description, fault, number);
+          scenario(trial);
+          return trial.struck;
+        }();
+        std::exit(testing::Test::HasFailure() ? kMisbehaved : struck ? kSurvived : kNotReached);
+      }
+      int status = 0;
+      wait(&status);
+      const int outcome = WIFEXITED(status) ? WEXITSTATUS(status) : kMisbehaved;
+      if (outcome == kNotReached && number > 0) break;
+      ASSERT_EQ(outcome, kSurvived) << "fault " << static_cast<int>(fault) << ", number " << number;
+    }
+  }
+}
+
+// All the pictures and sound of a clip.
+std::vector<Bytes> contentOf(ClipHandle* clip) {
+  std::vector<Bytes> content;
+  for (uint64_t frame = 0; frame < K7Z_AAX(clip); ++frame) {
+    Picture picture(clip, DECODE_QUARTER_RES_GOOD, PIXEL_RGB16);
+    EXPECT_EQ(picture.decode(clip, frame), STATUS_OK);
+    content.push_back(picture.bytes);
+  }
+  uint64_t count = K7Z_ABA(clip);
+  Bytes& sound = content.emplace_back(8 * count);
+  EXPECT_EQ(K7Z_AAK(clip, 0, &count, sound.data(), sound.size(), nullptr), STATUS_OK);
+  return content;
+}
+
+TEST(Faults, AnOpenFailsOrGivesTheWholeClip) {
+  failEachInTurn({Fault::Read, Fault::Allocation}, [](Trial& trial) {
+    const Owned<ClipHandle, K7Z_AAA> clip(K7Z_AAB());
+    if (trial.withFault([&] { return K7Z_AAE(clip, trial.clipPath.c_str()); }) != CLIP_LOADED) return;
+    EXPECT_TRUE(contentOf(clip) == contentOf(HostClip(trial.clipPath)));
+  });
+}
+
+TEST(Faults, ADecodeFailsOrGivesTheRightPixels) {
+  const Scenario decode = [](Trial& trial) {
+    const HostClip clip(trial.clipPath);
+    ClipProcessingRecord settings = clip.settings();
+    settings.gammaCurve = GAMMA_BT1886;
+    Picture first(clip, DECODE_FULL_RES_PREMIUM, PIXEL_RGB16);
+    Picture second = first;
+    const ApiStatus status = trial.withFault([&] { return first.decode(clip, 1, &settings); });
+    EXPECT_EQ(second.decode(clip, 1, &settings), STATUS_OK);
+    EXPECT_TRUE(status == STATUS_DECODE_FAILED || (status == STATUS_OK && first.bytes == second.bytes)) << status;
+  };
+  for (const FrameEncoder& encoder : {jpeg2000Encoder(), waveletEncoder(), dctEncoder()})
+    failEachInTurn({Fault::Read, Fault::Allocation}, decode, encoder);
+}
+
+TEST(Faults, ASidecarHoldsTheNewLookOrTheOldOne) {
+  failEachInTurn({Fault::Read, Fault::Write, Fault::Allocation}, [](Trial& trial) {
+    const HostClip clip(trial.clipPath);
+    ClipProcessingRecord look = clip.settings();
+    look.kelvin = 3200;
+    ASSERT_TRUE(K7Z_AAP(clip, &look));
+    ASSERT_TRUE(K7Z_ABW(clip, std::string(5000, 'x').c_str()));
+    look.kelvin = 7000;
+    const bool saved = trial.withFault([&] { return K7Z_AAP(clip, &look); });
+    EXPECT_EQ(clip.settings().kelvin, saved ? 7000 : 3200);
+  });
+}
+
+TEST(Faults, ATrimFailsOrCopiesEverything) {
+  failEachInTurn({Fault::Read, Fault::Write, Fault::Allocation}, [](Trial& trial) {
+    const HostClip clip(trial.clipPath);
+    const std::string target = trial.folder / "trim";
+    std::filesystem::create_directory(target);
+    const auto report = [](TrimCode code, void* outcome, uint64_t, uint64_t) -> ApiBool {
+      if (code != TRIM_PROGRESS) static_cast<std::promise<TrimCode>*>(outcome)->set_value(code);
+      return true;
+    };
+    std::promise<TrimCode> outcome;
+    const bool finished = trial.withFault([&] {
+      return K7Z_ABU(clip, target.c_str(), 0, 1, 1, &outcome, report, 0, 0) == STATUS_OK &&
+             outcome.get_future().get() == TRIM_FINISHED;
+    });
+    if (!finished) return;
+    EXPECT_TRUE(contentOf(HostClip(target + "/" + clip.text("original_filename"))) == contentOf(clip));
+  });
+}
+
+}  // namespace
+}  // namespace k7z::test

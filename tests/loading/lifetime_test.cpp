@@ -1,0 +1,104 @@
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+#include <k7z/k7z.h>
+#include <malloc.h>
+
+#include <filesystem>
+#include <vector>
+
+#include "loading/export.h"
+#include "support/host.h"
+#include "support/test_data.h"
+
+namespace k7z::test {
+namespace {
+
+size_t entriesOf(const char* folder) {
+  return std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator());
+}
+
+size_t heapBytes() {
+  const auto heap = mallinfo2();
+  return heap.uordblks + heap.hblkhd;
+}
+
+// A host that loads the library, and leaves the rest of its life to the test.
+class LoadedLibrary {
+ public:
+  LoadedLibrary() {
+    for (const uint32_t phase : {0, 1, 2}) EXPECT_EQ(EXPORT(ZAV_LIB_INITIALIZE)(phase, &host_), STATUS_OK);
+  }
+
+  ClipHandle* openAndDecode() const {
+    ClipHandle* clip = EXPORT(K7Z_AAC)(testDataPath("clips/jpeg2000/B012_C034_0607XY_001.K7Z").c_str());
+    std::vector<uint8_t> pixels(64 * 32 * 3);
+    const FrameDecodeRequest request{.version = FRAME_DECODE_REQUEST_VERSION,
+                                     .size = sizeof request,
+                                     .decodeMode = DECODE_QUARTER_RES_GOOD,
+                                     .pixelType = PIXEL_BGR8,
+                                     .outputBuffer = pixels.data(),
+                                     .outputBufferSize = pixels.size()};
+    EXPECT_EQ(EXPORT(K7Z_AAI)(clip, 2, &request), STATUS_OK);
+    return clip;
+  }
+  void destroy(ClipHandle* clip) const { EXPORT(K7Z_AAA)(clip); }
+  void finalize() const { EXPORT(ZAV_LIB_FINALIZE)(); }
+  void unload() const {
+    dlclose(library_);
+    EXPECT_EQ(dlopen(K7Z_LIBRARY, RTLD_NOW | RTLD_NOLOAD), nullptr);
+  }
+
+ private:
+  void* const library_ = dlopen(K7Z_LIBRARY, RTLD_NOW);
+  TestHost host_;
+};
+
+// Whether `cycle`, once warm, leaves files, threads and the heap as they were. The sanitizers keep heaps of their own,
+// and check those at exit.
+void expectFlat(int cycles, const std::function<void()>& cycle) {
+  for (int warmUp = 0; warmUp < 3; ++warmUp) cycle();
+  const size_t files = entriesOf("/proc/self/fd");
+  const size_t threads = entriesOf("/proc/self/task");
+  const size_t heap = heapBytes();
+  for (int round = 0; round < cycles; ++round) cycle();
+  EXPECT_EQ(entriesOf("/proc/self/fd"), files);
+  EXPECT_LE(entriesOf("/proc/self/task"), threads + 1);  // A joined thread may still be listed for a moment.
+  EXPECT_LE(heapBytes(), heap + (size_t{1} << 20));      // The pool grows until every thread has had its scratch.
+}
+
+TEST(Lifetime, AThousandClipsLeaveNothingBehind) {
+  const LoadedLibrary k7z;
+  expectFlat(1000, [&] { k7z.destroy(k7z.openAndDecode()); });
+  k7z.finalize();
+  k7z.unload();
+}
+
+TEST(Lifetime, TheLibraryCanBeLoadedAgainAndAgain) {
+  expectFlat(10, [] {
+    const LoadedLibrary k7z;
+    ClipHandle* clip = k7z.openAndDecode();
+    k7z.finalize();
+    k7z.destroy(clip);
+    k7z.unload();
+  });
+}
+
+TEST(Lifetime, AHostMayExitWithClipsOpenAndTidyUpLate) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  static const LoadedLibrary* k7z;
+  static ClipHandle* clips[2];
+  const auto live = [] {
+    // Registered before the library is loaded, so it runs after the library's own objects are gone.
+    std::atexit([] {
+      k7z->destroy(clips[0]);
+      k7z->finalize();
+    });
+    k7z = new LoadedLibrary;
+    for (ClipHandle*& clip : clips) clip = k7z->openAndDecode();
+    std::exit(testing::Test::HasFailure());
+  };
+  EXPECT_EXIT(live(), testing::ExitedWithCode(0), "");
+}
+
+}  // namespace
+}  // namespace k7z::test
