@@ -4,7 +4,9 @@
 #include <cmath>
 
 #include "support/clip_builder.h"
-#include "support/host_clip.h"
+#include "support/dct_encoder.h"
+#include "support/jpegxs_encoder.h"
+#include "support/wavelet_encoder.h"
 
 namespace k7z::bench {
 namespace {
@@ -54,6 +56,10 @@ float codeAt(int x, int y, int channel) {
   return kFoliage[channel] * (1 + 0.4f * blotches(x, y, 7) + leaves);
 }
 
+test::CodecPlanes codecPlanes() {
+  return test::planesOfMosaic({kSceneWidth, kSceneHeight, sceneMosaic()}, {.squareRoot = false});
+}
+
 }  // namespace
 
 const std::vector<uint16_t>& sceneMosaic() {
@@ -86,12 +92,32 @@ const test::CameraStream& sceneStream() {
   return stream;
 }
 
-ClipHandle* sceneClip() {
-  using namespace test;
-  static const TempFolder folder;
-  static const bool ready = shakeHands();
-  static const HostClip clip(writeClip({.pictures = {jpeg2000Picture(sceneStream())}}, folder.path()));
-  return ready ? clip.get() : nullptr;
+test::CodedPicture sceneAsWavelet() { return test::waveletEncoder({.step = 70})(codecPlanes()); }
+
+test::CodedPicture sceneAsDct() { return test::dctEncoder({.scale = 7})(codecPlanes()); }
+
+test::Bytes sceneAsJpegXs() {
+  constexpr int kBlack = kJpegXsBlackLevel / 4;
+  test::XsMosaic mosaic{kSceneWidth + kJpegXsLeftMargin, kSceneHeight};
+  for (int y = 0; y < mosaic.height; ++y) {
+    for (int x = 0; x < mosaic.width; ++x) {
+      const int column = std::min(std::abs(x + 1 - kJpegXsLeftMargin), kSceneWidth - 2 + (x + 1) % 2);
+      const double root = sceneMosaic()[size_t(y) * kSceneWidth + column] / 65535.0;
+      mosaic.samples.push_back(static_cast<uint16_t>(kBlack + root * root * (16383 - kBlack)));
+    }
+  }
+  return test::encodeJpegXs(mosaic, {.quantisation = 3});
+}
+
+test::CodedPicture sceneAt8K() {
+  const test::J2kPicture& quarter = scenePlanes();
+  test::J2kPicture whole{2 * quarter.width, 2 * quarter.height, {}};
+  for (const std::vector<float>& source : quarter.planes) {
+    std::vector<float>& plane = whole.planes.emplace_back();
+    for (int half = 0; half < 2 * whole.height; ++half)
+      std::copy_n(&source[size_t(half / 2 % quarter.height) * quarter.width], quarter.width, back_inserter(plane));
+  }
+  return test::jpeg2000Picture(test::encodeCameraStream(whole, {.step = kStep}));
 }
 
 }  // namespace k7z::bench

@@ -2,11 +2,10 @@
 // with sensor noise. Each form is made on first use and kept.
 #pragma once
 
-#include <k7z/clip.h>
-
 #include <cstdint>
 #include <vector>
 
+#include "support/clip/coded_picture.h"
 #include "support/j2k_encoder.h"
 
 namespace k7z::bench {
@@ -23,7 +22,14 @@ const test::J2kPicture& scenePlanes();
 // The planes in the camera's JPEG 2000 form, at about 3 bits a sample.
 const test::CameraStream& sceneStream();
 
-// A one-frame clip of that stream, opened through the shared library. Null if the handshake fails.
-ClipHandle* sceneClip();
+// The scene in the other codecs, also at about 3 bits a sample. These are made anew on each call.
+test::CodedPicture sceneAsWavelet();
+test::CodedPicture sceneAsDct();
+constexpr int kJpegXsLeftMargin = 4;
+constexpr uint32_t kJpegXsBlackLevel = 4033;
+test::Bytes sceneAsJpegXs();
+
+// The scene four times over, 8192x4320, in JPEG 2000.
+test::CodedPicture sceneAt8K();
 
 }  // namespace k7z::bench

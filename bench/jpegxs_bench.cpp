@@ -19,21 +19,7 @@
 namespace k7z::bench {
 namespace {
 
-constexpr uint32_t kBlackLevel = 4033;
-constexpr test::XsMargins kMargins{.left = 4};
-
-test::Bytes encodeScene() {
-  constexpr int kBlack = kBlackLevel / 4;
-  test::XsMosaic mosaic{kSceneWidth + kMargins.left, kSceneHeight};
-  for (int y = 0; y < mosaic.height; ++y) {
-    for (int x = 0; x < mosaic.width; ++x) {
-      const int column = std::min(std::abs(x + 1 - kMargins.left), kSceneWidth - 2 + (x + 1) % 2);
-      const double root = sceneMosaic()[size_t(y) * kSceneWidth + column] / 65535.0;
-      mosaic.samples.push_back(static_cast<uint16_t>(kBlack + root * root * (16383 - kBlack)));
-    }
-  }
-  return test::encodeJpegXs(mosaic, {.quantisation = 3});  // about 3 bits a sample
-}
+constexpr test::XsMargins kMargins{.left = kJpegXsLeftMargin};
 
 void writeMosaic(const jpegxs::Codestream& stream, const char* path) {
   const auto [width, height] = mosaicSize(stream.header(), jpegxs::Resolution::kFull);
@@ -55,7 +41,7 @@ struct Frame {
 
 Frame loadFrame() {
   const char* path = std::getenv("K7Z_JPEGXS_STREAM");
-  const test::Bytes bytes = path ? test::readFileBytes(path) : encodeScene();
+  const test::Bytes bytes = path ? test::readFileBytes(path) : sceneAsJpegXs();
   const jpegxs::Codestream stream(bytes);
   if (const char* mosaicPath = std::getenv("K7Z_JPEGXS_MOSAIC")) writeMosaic(stream, mosaicPath);
   const auto [width, height] = mosaicSize(stream.header(), jpegxs::Resolution::kFull);
@@ -75,7 +61,7 @@ void jpegXsFrame(benchmark::State& state) {
   job.planeWidth = frame.width / state.range(1);
   job.planeHeight = frame.height / state.range(1);
   job.planeCount = state.range(1) == 2 ? 4 : 3;
-  job.blackLevel = kBlackLevel;
+  job.blackLevel = kJpegXsBlackLevel;
   DiscardingSink sink;
   JobEngine::setThreadCount(threads);
   for (auto _ : state) {

@@ -4,27 +4,19 @@
 #include "rawproc/sinks/bayer_plane_sink.h"
 #include "rawproc/sinks/fixed_point_sink_adapter.h"
 #include "runtime/job_engine.h"
-#include "support/clip_builder.h"
-#include "support/dct_encoder.h"
-#include "support/wavelet_encoder.h"
 #include "support/whole_frame_part.h"
 #include "yardstick.h"
 
 namespace k7z::bench {
 namespace {
 
-test::Bytes encodeScene(const test::FrameEncoder& encoder) {
-  const test::SensorMosaic mosaic{kSceneWidth, kSceneHeight, sceneMosaic()};
-  return test::wholeFramePart(encoder(test::planesOfMosaic(mosaic, {.squareRoot = false})));
-}
-
 const test::Bytes& waveletPart() {
-  static const test::Bytes part = encodeScene(test::waveletEncoder({.step = 70}));
+  static const test::Bytes part = test::wholeFramePart(sceneAsWavelet());
   return part;
 }
 
 const test::Bytes& dctPart() {
-  static const test::Bytes part = encodeScene(test::dctEncoder({.scale = 7}));
+  static const test::Bytes part = test::wholeFramePart(sceneAsDct());
   return part;
 }
 
