@@ -33,6 +33,7 @@ int32_t gainToDecibels(float gain) {
 
 void convertAudioSamples(MutableByteSpan words, const AudioFormatBytes& format, std::span<const int32_t> levels) {
   if (!format.audioChannelGains || levels.empty()) {
+    // The words are big-endian, so in machine order a shift to the right moves a sample up.
     const int shift = format.audio24In32 && !format.audioChannelGains ? 8 : 0;
     transformWords(words, format.audioByteSwap, [&](size_t, uint32_t word) { return word >> shift; });
     return;

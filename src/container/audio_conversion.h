@@ -10,7 +10,7 @@ namespace k7z {
 
 struct AudioFormatBytes {
   bool audioByteSwap = false;      // The stored words are little-endian.
-  bool audio24In32 = false;        // Integer samples are to be moved down by a byte.
+  bool audio24In32 = false;        // Integer samples fill the low three bytes of their words, not the top three.
   bool audioChannelGains = false;  // The samples are floats, and each channel has a gain.
 };
 

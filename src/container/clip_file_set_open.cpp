@@ -212,13 +212,10 @@ bool ClipFileSet::decodeFirstFrame(ClipInfo& info, MetadataStore& store) {
 }
 
 uint64_t ClipFileSet::countDroppedFrames() const {
-  constexpr uint64_t kSmallestPictureAtom = 513;
   uint64_t dropped = 0;
   for (const ClipSegment& segment : segments_)
-    for (uint64_t n = 1; n <= segment.info.videoFrameCount; ++n) {
-      const uint64_t size = segment.mediaFile->videoFrameLocation(n).value_or(FileRange{}).size;
-      dropped += size < kSmallestPictureAtom || (size & kDroppedFrameFlag);
-    }
+    for (uint64_t n = 1; n <= segment.info.videoFrameCount; ++n)
+      dropped += !holdsPicture(segment.mediaFile->videoFrameLocation(n).value_or(FileRange{}).size);
   return dropped;
 }
 
@@ -266,7 +263,7 @@ bool ClipFileSet::describeTracks(ClipInfo& info, MetadataStore& store) const {
       if (stated != 0 && stated != itemSize) return false;
     }
 
-  const bool onlyEmptyItems = totals_.largestTrackItem <= kAtomHeadSize + kBlockOffset;
+  const bool onlyEmptyItems = totals_.largestTrackItem <= kFixedHeadSize;
   if (onlyEmptyItems) {
     info.recording.extraTrackCount = 0;
     if (const int32_t level = getFeatureFlag(FLAG_HOST_LEVEL)) store.setInt("state", static_cast<uint32_t>(level));

@@ -4,6 +4,7 @@
 
 #include "codecs/codec_kind.h"
 #include "container/clip_probe.h"
+#include "container/format/k7z_format.h"
 #include "decode/clip/sensor_class.h"
 #include "frame/clip_access.h"
 #include "metadata/color_science_sets.h"
@@ -177,7 +178,7 @@ uint32_t K7Z_ACT(ClipHandle* handle, uint32_t query) {
     const ClipInfo& info = clip.info();
     switch (query) {
       case SENSOR_IS_EARLY_COLOR: return isEarlyColorSensor(info.sensor);
-      case SENSOR_IS_NOT_MOVIE: return !isMovieSensor(info.sensor);
+      case SENSOR_IS_NOT_MOVIE: return !info.isMovieClip();
       case SENSOR_IS_LATER_COLOR: return isLaterColorSensor(info.sensor);
       case SENSOR_IS_NOT_MONOCHROME: return !info.sensor.isMonochrome();
       case SENSOR_IS_COLOR: return isColorSensor(info.sensor);
@@ -243,7 +244,7 @@ ApiBool K7Z_ACJ(ClipHandle* handle, const uint8_t** header, uint64_t* size) {
   return askClip(handle, [&](LoadedClip& clip) {
     const ClipInfo& info = clip.info();
     give(header, clip.reader().files().kind() == CLIP_KIND_K7Z ? info.rawHeader.data() : nullptr);
-    give(size, info.headerVersion >= 0x500 ? 128 : info.headerVersion >= 0x400 ? 36 : 32);
+    give(size, info.headerVersion >= kVersion5 ? 128 : info.headerVersion >= kVersion4 ? 36 : 32);
     return true;
   });
 }

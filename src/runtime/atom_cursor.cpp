@@ -70,16 +70,6 @@ bool AtomCursor::isAtomFamily(const AtomTemplate& expected) const {
 
 std::optional<ByteBuffer> AtomCursor::readPayload() const { return source_.bytesAt(payloadPosition(), payloadSize()); }
 
-std::optional<ByteBuffer> AtomCursor::readAt(uint64_t position, uint64_t size) const {
-  if (position > source_.length()) return std::nullopt;
-  return source_.bytesAt(position + headSize_, payloadSizeOf(size));
-}
-
-bool AtomCursor::readAtInto(MutableByteSpan destination, uint64_t position, uint64_t size) const {
-  return position <= source_.length() && payloadSizeOf(size) <= destination.size() &&
-         source_.readAt(destination.first(payloadSizeOf(size)), position + headSize_);
-}
-
 std::optional<AtomCursor::Item> K7ZAtomCursor::parseHead(const uint8_t* head) {
   constexpr uint32_t kFlag = 0x80000000;
   constexpr uint32_t kMarkedHeaderSizeWord = 0x01000144;  // Some writers set bit 24 in a 324-byte header.

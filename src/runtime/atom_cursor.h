@@ -69,10 +69,6 @@ class AtomCursor {
 
   // The current item's payload. Nothing if it is empty or cannot be read.
   std::optional<ByteBuffer> readPayload() const;
-  // The payload of the item of `size` bytes at `position`, without looking at its head.
-  std::optional<ByteBuffer> readAt(uint64_t position, uint64_t size) const;
-  // The same into the start of `destination`, which must be large enough.
-  [[nodiscard]] bool readAtInto(MutableByteSpan destination, uint64_t position, uint64_t size) const;
 
  protected:
   struct Item {
@@ -89,7 +85,6 @@ class AtomCursor {
   virtual std::optional<Item> parseHead(const uint8_t* head) = 0;
 
   bool isAtLeast(uint64_t size) const { return isFlagged() || payloadSize() >= size; }
-  uint64_t payloadSizeOf(uint64_t size) const { return size > headSize_ ? size - headSize_ : size; }
 
   AtomSource source_;
   uint32_t headSize_;

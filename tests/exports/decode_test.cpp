@@ -179,6 +179,23 @@ TEST_F(Decode, ADamagedFrameFailsAlone) {
   EXPECT_EQ(frameMetadata.text("frame_edge_timecode"), "01:00:00:02");
 }
 
+TEST_F(Decode, AFrameOfAnotherSizeThanItsClipFails) {
+  for (const uint16_t version : {0x300, 0x50B}) {
+    ClipDescription description = clipOfScene(chartScene, 256, 128);
+    description.version = version;
+    for (const auto& [width, height] : {std::pair(192, 96), std::pair(320, 128), std::pair(256, 96)})
+      description.pictures.push_back(clipOfScene(chartScene, width, height).pictures.front());
+
+    const HostClip clip = open(description);
+    for (const DecodeMode mode : kDecodeModes) {
+      SCOPED_TRACE(nameOfCode(mode));
+      Picture picture(clip, mode, PIXEL_RGB16);
+      EXPECT_EQ(picture.decode(clip, 0), STATUS_OK);
+      for (const uint64_t frame : {1, 2, 3}) EXPECT_EQ(picture.decode(clip, frame), STATUS_DECODE_FAILED) << frame;
+    }
+  }
+}
+
 TEST_F(Decode, ThreadsGetTheSerialResults) {
   ClipDescription description = clipOfScene(chartScene, 256, 128);
   description.pictures.push_back(clipOfScene(sampleScene, 256, 128).pictures.front());

@@ -142,7 +142,7 @@ TEST(AtomCursor, LooksAheadInAFileWithoutLosingItsPlace) {
   EXPECT_TRUE(cursor.isAtomFamily({fourCC("ZVI "), 4}));
   EXPECT_FALSE(cursor.isAtomFamily({fourCC("ZVI "), 5}));
   EXPECT_EQ(cursor.readPayload()->readUInt32(), 7u);
-  EXPECT_FALSE(cursor.readAt(9000, 1001));
+  EXPECT_FALSE(cursor.source().bytesAt(9008, 993));
 }
 
 TEST(AtomCursor, TagsAndIsoBoxesHaveTheirOwnShortSizes) {

@@ -104,7 +104,7 @@ class SegmentWriter {
                     trailer.u32(largestSize(built_.frames)).u32(largestSize(built_.audioBlocks)).padTo(48)));
   }
 
-  /// Appends one index atom, and its entry to the trailer's list.
+  // Appends one index atom, and its entry to the trailer's list.
   void appendIndex(std::string_view family, std::string_view tagFamily, size_t number, const Places& places,
                    uint8_t sizesPerEntry, size_t innerHeaderSize, ByteWriter& trailerEntries) {
     ByteWriter index = plan_.commonPrefix(segment_);

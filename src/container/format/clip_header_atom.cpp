@@ -100,8 +100,8 @@ void applyHeaderItem(int id, ByteSpan value, ClipHeaderAtom& header) {
 void readTagBlock(ByteBuffer& in, ClipHeaderAtom& header) {
   const size_t statedLength = in.readUInt16();
   header.tagBlockOffset = in.position();
-  header.frameHeaderReadSize = static_cast<uint16_t>(roundUp(std::max(statedLength, in.remaining()), kAtomAlignment) +
-                                                     kAtomHeadSize + kBlockOffset);
+  header.frameHeaderReadSize =
+      static_cast<uint16_t>(roundUp(std::max(statedLength, in.remaining()), kAtomAlignment) + kFixedHeadSize);
   for (TagCursor items{AtomSource(in.rest())}; items.next();)
     if (const std::optional<ByteBuffer> value = items.readPayload())
       applyHeaderItem(items.currentTag() & 0xFFF, value->bytes(), header);

@@ -39,6 +39,11 @@ inline constexpr size_t kBlockAlignment = 32;
 // which follows directly. Counted from the start of the payload.
 inline constexpr size_t kBlockLengthOffset = 86;
 inline constexpr size_t kBlockOffset = kBlockLengthOffset + 2;
+// The same from the start of the atom. A track item of just this size is empty.
+inline constexpr size_t kFixedHeadSize = kAtomHeadSize + kBlockOffset;
+
+// Whether a frame of this indexed size holds a picture. Any other counts as dropped.
+constexpr bool holdsPicture(uint64_t frameSize) { return frameSize > 512 && frameSize < kDroppedFrameFlag; }
 
 inline constexpr size_t kVideoDescriptorSize = 24;
 inline constexpr size_t kAudioDescriptorSize = 20;

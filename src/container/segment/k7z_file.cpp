@@ -205,7 +205,7 @@ size_t K7ZFile::readTrackItem(size_t track, uint64_t n, std::span<uint8_t> out) 
   if (readPart(index.contentOf(entryOf(n), kAtomHeadSize), kBlockLengthOffset, length) != length.size()) return 0;
 
   const uint64_t innerHeaderSize = roundUp<uint64_t>(readBigEndian16(length.data()), kBlockAlignment);
-  const std::optional<FileRange> data = index.contentOf(entryOf(n), kAtomHeadSize + kBlockOffset + innerHeaderSize);
+  const std::optional<FileRange> data = index.contentOf(entryOf(n), kFixedHeadSize + innerHeaderSize);
   return data && data->size <= out.size() ? readPart(data, 0, out) : 0;
 }
 

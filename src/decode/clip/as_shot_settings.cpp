@@ -1,5 +1,6 @@
 #include "decode/clip/as_shot_settings.h"
 
+#include <algorithm>
 #include <bit>
 
 #include "color/settings/processing_record.h"
@@ -89,7 +90,7 @@ ClipProcessingRecord loadDefaultProcessingRecord(const ClipInfo& info, const Met
   ClipProcessingRecord record = defaultProcessingRecord();
   record.flashingPixelAdjust = defaultFlashingPixelAdjust(info.sensor);
   record.deb = info.sensor.defaultDeb;
-  record.maskLineAdjust = !isMovieSensor(info.sensor) && info.sensor.pipelineFlag != 0;
+  record.maskLineAdjust = !info.isMovieClip() && info.sensor.pipelineFlag != 0;
   record.iso = store.getInt("iso");
   record.kelvin = store.getFloat("white_balance_kelvin");
   record.tint = store.getFloat("white_balance_tint");

@@ -4,6 +4,7 @@
 
 #include "codecs/codec_kind.h"
 #include "color/lut/lut_registry.h"
+#include "container/format/k7z_format.h"
 #include "container/frame/frame_visitor.h"
 #include "metadata/color_science_sets.h"
 #include "metadata/header/header_tags.h"
@@ -63,10 +64,9 @@ std::optional<size_t> ClipReader::findTrack(TrackKind kind, uint32_t typeCode) c
 }
 
 std::optional<FileRange> ClipReader::frameByteRange(size_t file, VideoStream stream, uint64_t frame) {
-  constexpr uint64_t kDroppedFrameBit = 0x80000000;
   std::optional<FileRange> range =
       withFiles([&](ClipFileSet& files) { return files.frameLocation(file, stream, frame); });
-  if (range && (range->size <= 512 || range->size >= kDroppedFrameBit)) range->size = 0;
+  if (range && !holdsPicture(range->size)) range->size = 0;
   return range;
 }
 
@@ -115,7 +115,7 @@ ApiStatus ClipReader::readFrameMetadata(uint64_t frame, MetadataStore& store, Me
 
 ApiStatus ClipReader::verifyFrame(uint64_t frame) {
   if (info_.recording.codecKind == CODEC_JPEG_XS) return STATUS_NOT_SUPPORTED;
-  if (store_.getInt("hdr_mode") > 2) return STATUS_INVALID_PARAMETER;
+  if (hasExtendedHighlights()) return STATUS_INVALID_PARAMETER;  // Its second stream is no track of its own.
   if (frame >= frameCount()) return STATUS_OUT_OF_RANGE;
   if (isDualExposure())
     if (const ApiStatus status = verifyStream(VideoStream::B, frame); status != STATUS_OK) return status;

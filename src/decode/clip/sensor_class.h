@@ -5,10 +5,10 @@
 
 namespace k7z {
 
-constexpr bool isMovieSensor(const SensorInfo& sensor) { return sensor.sensorCode == kMovieSensorCode; }
-
 // A colour sensor of the maker's own cameras.
-constexpr bool isColorSensor(const SensorInfo& sensor) { return !sensor.isMonochrome() && !isMovieSensor(sensor); }
+constexpr bool isColorSensor(const SensorInfo& sensor) {
+  return !sensor.isMonochrome() && sensor.sensorCode != kMovieSensorCode;
+}
 
 constexpr bool isEarlyColorSensor(const SensorInfo& sensor) { return isColorSensor(sensor) && sensor.sensorCode <= 5; }
 

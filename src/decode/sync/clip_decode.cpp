@@ -7,12 +7,10 @@
 namespace k7z {
 namespace {
 
+// A host has no code for colour version 1, so such a clip starts at 2.
 DecodeLimits decodeLimitsOf(const ClipReader& reader) {
   DecodeLimits limits = decodeLimitsOf(reader.info());
   limits.lowestColorVersion = reader.colorGeneration() + 1;
-  constexpr int32_t kLensSettings[] = {0, LENS_CORRECTION_ON, LENS_CORRECTION_OFF, LENS_CORRECTION_ON};
-  const uint32_t lensKey = reader.metadata().getInt("lens_distortion_correction");
-  limits.lensSetting = lensKey < std::size(kLensSettings) ? kLensSettings[lensKey] : 0;
   return limits;
 }
 
@@ -57,19 +55,15 @@ bool decodeFrame(LoadedClip& clip, VideoStream stream, uint64_t frame, FrameDeco
 }
 
 bool decodeFrame(ClipReader& reader, VideoStream stream, uint64_t frame, const FrameDecodeParams& params,
-                 MetadataStore* frameMetadata) {
-  try {
-    const ProcessingSettings settings = makeProcessingSettings(params, reader.info());
-    ClipInfo frameInfo;
-    MetadataStore unwanted;
-    return reader.withFiles([&](ClipFileSet& files) {
-      const ByteSpan input =
-          files.readCodestreamToScratch(stream, frame + 1, frameInfo, frameMetadata ? frameMetadata : &unwanted);
-      return !input.empty() && runFrameDecode(frameInfo, input, params, settings);
-    });
-  } catch (const std::exception&) {
-    return false;
-  }
+                 MetadataStore* frameMetadata) try {
+  const ProcessingSettings settings = makeProcessingSettings(params, reader.info());
+  ClipInfo frameInfo;
+  return reader.withFiles([&](ClipFileSet& files) {
+    const ByteSpan input = files.readCodestreamToScratch(stream, frame + 1, frameInfo, frameMetadata);
+    return !input.empty() && runFrameDecode(frameInfo, input, params, settings);
+  });
+} catch (const std::exception&) {
+  return false;
 }
 
 }  // namespace k7z

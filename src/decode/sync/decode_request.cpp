@@ -107,7 +107,7 @@ DecodeLimits decodeLimitsOf(const ClipInfo& info) {
           .lowestColorVersion = info.look.colorVersion,
           .highestColorVersion = info.hasGradeRecord() ? 5 : 4,
           .allowFlashingPixel = isColorSensor(info.sensor),
-          .allowPatternCorrection = !isMovieSensor(info.sensor),
+          .allowPatternCorrection = !info.isMovieClip(),
           .lensSetting = info.lensDistortionMode};
 }
 

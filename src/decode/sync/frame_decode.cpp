@@ -34,6 +34,15 @@ std::optional<FrameGrade> gradeOf(const ClipInfo& frame, const ProcessingSetting
   return FrameGrade(frame.gradeSectionMask, frame.grade, frame.gradeDetailForm);
 }
 
+// The output is sized from the clip's header, which a frame may contradict. Codecs can only halve, so any other frame
+// would be cropped or leave part of the picture blank.
+bool reducesTo(ImageSize frame, ImageSize output) {
+  constexpr int kSixteenthSize = 4;
+  for (int shift = 0; shift <= kSixteenthSize; ++shift)
+    if (output == ImageSize{frame.width >> shift, frame.height >> shift}) return true;
+  return false;
+}
+
 bool decodeTiles(ByteSpan codecInput, OutputJob& job, FrameSink& sink) {
   const auto decoder = createTileDecoder(codecInput, job, static_cast<int>(JobEngine::threadCount()));
   if (!decoder) return false;
@@ -119,6 +128,7 @@ bool runFrameDecode(const ClipInfo& frame, ByteSpan codecInput, const FrameDecod
                                 .frame = {frame.recording.width, frame.recording.height},
                                 .halfMode = params.halfMode,
                                 .monochrome = frame.sensor.isMonochrome()};
+  if (!reducesTo(sinkRequest.frame, sinkRequest.output)) return false;
   settings.premiumMode = settings.colorVersion > 3 && (sinkRequest.isNative() || sinkRequest.isExactHalf());
   adoptFrameSensor(settings, frame);
   const std::optional<FrameGrade> grade = gradeOf(frame, settings);

@@ -3,12 +3,9 @@
 #include <algorithm>
 #include <bit>
 
+#include "container/format/k7z_format.h"
+
 namespace k7z {
-namespace {
-
-constexpr size_t kWordSize = 4;
-
-}  // namespace
 
 ClipAudio::ClipAudio(ClipReader& reader)
     : reader_(reader),
@@ -47,11 +44,11 @@ ApiStatus ClipAudio::readAudioSamples(uint64_t first, uint64_t* count, void* buf
   if (const ApiStatus status = checkRead(buffer, levels); status != STATUS_OK) return status;
   if (!count) return STATUS_INVALID_PARAMETER;
   if (first >= reader_.files().totalAudioSamples() || *count == 0) return STATUS_OUT_OF_RANGE;
-  if (*count > bufferSize / (kWordSize * std::max(channelCount_, storedChannelCount_))) return STATUS_BAD_BUFFER;
+  if (*count > bufferSize / (kAudioWordSize * std::max(channelCount_, storedChannelCount_))) return STATUS_BAD_BUFFER;
 
   const MutableByteSpan out(static_cast<uint8_t*>(buffer), bufferSize);
   *count = reader_.readAudioSamples(first, *count, out);
-  return convert(out.first(*count * storedChannelCount_ * kWordSize), levels);
+  return convert(out.first(*count * storedChannelCount_ * kAudioWordSize), levels);
 }
 
 ApiStatus ClipAudio::checkRead(const void* buffer, const AudioLevels& levels) const {
@@ -61,7 +58,7 @@ ApiStatus ClipAudio::checkRead(const void* buffer, const AudioLevels& levels) co
 }
 
 ApiStatus ClipAudio::convert(MutableByteSpan words, const AudioLevels& levels) const {
-  if (words.size() < kWordSize) return STATUS_DECODE_FAILED;
+  if (words.size() < kAudioWordSize) return STATUS_DECODE_FAILED;
   std::vector<int32_t> applied = levels.ungained ? std::vector<int32_t>() : channelLevels_;
   if (levels.hostLevels)
     std::copy_n(levels.hostLevels, std::min<size_t>(channelCount_, applied.size()), applied.begin());

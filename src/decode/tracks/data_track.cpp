@@ -1,5 +1,7 @@
 #include "decode/tracks/data_track.h"
 
+#include "container/atom_visitors.h"
+#include "container/format/k7z_format.h"
 #include "metadata/external_text.h"
 #include "runtime/numbers.h"
 
@@ -7,11 +9,10 @@ namespace k7z {
 namespace {
 
 constexpr uint32_t kEt3d = fourCC("ET3D");
-constexpr size_t kEmptyItemSize = 96;
 
 bool holdsData(const ClipReader& reader, size_t track) {
   for (uint64_t item = 0; item < reader.trackItemCount(track); ++item)
-    if (reader.trackItemSize(track, item) > kEmptyItemSize) return true;
+    if (reader.trackItemSize(track, item) > kFixedHeadSize) return true;
   return false;
 }
 
@@ -23,7 +24,9 @@ std::vector<std::string> buildEt3dItems(ClipReader& reader) {
   std::vector<uint8_t> scratch(reader.files().maxTrackItemSize());
   for (uint64_t item = 0; item < reader.trackItemCount(*track); ++item)
     joined.insert(joined.end(), scratch.data(), scratch.data() + reader.readTrackItem(*track, item, scratch));
-  return compactExternalTextRecords(joined);
+  std::vector<std::string> texts;
+  StringTableVisitor{texts}.visitTrackData(joined);
+  return texts;
 }
 
 }  // namespace

@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <vector>
 
+#include "container/format/k7z_format.h"
 #include "runtime/numbers.h"
 
 namespace k7z {
 namespace {
 
-constexpr uint64_t kItemHeadSize = 96;
 constexpr size_t kShortRecordSize = 16;  // Six values, then a 32-bit time.
 constexpr size_t kLongRecordSize = 20;   // A 64-bit time, then six values.
 constexpr float kValueDivisors[6] = {1000, 1000, 1000, 100, 100, 100};
@@ -22,11 +22,12 @@ MotionTrack::MotionTrack(ClipReader& reader) : reader_(reader) {
 
 bool MotionTrack::adopt(size_t track) {
   if (reader_.trackTypeCode(track) == fourCC("ZAV ")) {
-    const uint32_t extension = reader_.info().recording.trackItemSize[track];
-    headSize_ = extension == 0 ? 4096 : kItemHeadSize + extension;
+    // Before indexes stated the size of the inner header, it always filled the item's first page.
+    const uint32_t innerHeaderSize = reader_.info().recording.trackItemSize[track];
+    headSize_ = innerHeaderSize == 0 ? kAtomAlignment : kFixedHeadSize + innerHeaderSize;
     recordSize_ = kLongRecordSize;
   } else if (reader_.trackTypeCode(track) == fourCC("ZAVI")) {
-    headSize_ = kItemHeadSize;
+    headSize_ = kFixedHeadSize;
     recordSize_ = kShortRecordSize;
   } else {
     return false;

@@ -7,7 +7,7 @@
 
 namespace k7z::test::clip {
 
-/// Appends big-endian fields, so that a layout reads as one chain of calls.
+// Appends big-endian fields, so that a layout reads as one chain of calls.
 class ByteWriter {
  public:
   ByteWriter& u8(uint64_t value) { return number(value, 1); }

@@ -48,7 +48,7 @@ ClipTags frameTags(const ClipPlan& plan, size_t frame, int stream) {
   return tags;
 }
 
-/// The flags of stream A (0) or B (1), alike in its descriptor and its frames.
+// The flags of stream A (0) or B (1), alike in its descriptor and its frames.
 uint8_t videoFlags(const ClipPlan& plan, int stream) {
   constexpr uint8_t kCodecBits[] = {0, 0x00, 0x80, 0xA0, 0x20};
   const bool dual = plan.streamCount() == 2;

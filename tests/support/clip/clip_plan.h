@@ -8,17 +8,17 @@
 
 namespace k7z::test::clip {
 
-/// A description with its defaults settled and its content shared out among the segments.
+// A description with its defaults settled and its content shared out among the segments.
 struct ClipPlan {
   explicit ClipPlan(const ClipDescription& description);
 
   bool isModern() const { return version >= 0x500; }
   bool hasAudio() const { return audioBlockCount > 0; }
   int streamCount() const { return clip.secondPictures.empty() ? 1 : 2; }
-  /// 1 or 2: the number that stream A (0) or B (1) has in the file.
+  // 1 or 2: the number that stream A (0) or B (1) has in the file.
   int storedStream(int stream) const { return 1 + (stream ^ (clip.streamsSwapped ? 1 : 0)); }
   size_t segmentOfFrame(size_t frame) const { return frame / framesPerSegment; }
-  /// An audio block follows the frame during which it starts, and a track item the frame at its share of the clip.
+  // An audio block follows the frame during which it starts, and a track item the frame at its share of the clip.
   size_t frameOfAudioBlock(size_t block) const;
   size_t frameOfTrackItem(size_t track, size_t item) const {
     return item * frameCount / clip.tracks[track].items.size();
@@ -27,7 +27,7 @@ struct ClipPlan {
   std::string fileName(size_t segment) const;
   uint32_t channelMask() const;
   uint8_t sizesPerIndexEntry() const;
-  /// The 56 bytes that open every atom from version 5 on.
+  // The 56 bytes that open every atom from version 5 on.
   ByteWriter commonPrefix(size_t segment) const;
 
   const ClipDescription& clip;
@@ -41,7 +41,7 @@ struct ClipPlan {
   size_t audioBlockCount = 0;
 };
 
-/// A type of three letters and a number byte.
+// A type of three letters and a number byte.
 inline std::string numbered(std::string_view family, size_t number) {
   return std::string(family) + static_cast<char>(number);
 }

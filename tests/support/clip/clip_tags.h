@@ -8,7 +8,7 @@
 
 namespace k7z::test {
 
-/// The tagged items of a header or frame, by item id. Setting an id again replaces the item where it stands.
+// The tagged items of a header or frame, by item id. Setting an id again replaces the item where it stands.
 class ClipTags {
  public:
   ClipTags& text(uint16_t id, std::string_view value);
@@ -19,14 +19,14 @@ class ClipTags {
   ClipTags& words(uint16_t id, const std::vector<uint16_t>& values);
   ClipTags& u32(uint16_t id, uint32_t value);
   ClipTags& u64(uint16_t id, uint64_t value);
-  /// `tag` is the whole word: the id with any type bits.
+  // `tag` is the whole word: the id with any type bits.
   ClipTags& raw(uint16_t tag, Bytes value);
 
   ClipTags& erase(uint16_t id);
   ClipTags& merge(const ClipTags& other);
   bool has(uint16_t id) const;
 
-  /// The block as a header of that version stores it.
+  // The block as a header of that version stores it.
   Bytes bytes(uint16_t version = 0x600) const;
 
  private:

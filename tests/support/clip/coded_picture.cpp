@@ -17,8 +17,8 @@ uint32_t bigEndian(std::span<const uint8_t> bytes, size_t offset, size_t size) {
   return value;
 }
 
-/// Packet boundaries are not known here, so the chunks are equal shares: good for checksums, and nothing else uses
-/// them.
+// Packet boundaries are not known here, so the chunks are equal shares: good for checksums, and nothing else uses
+// them.
 CodedComponent componentInEqualChunks(std::span<const uint8_t> packets, size_t chunkCount) {
   std::vector<Bytes> chunks;
   for (size_t i = 0; i < chunkCount; ++i)

@@ -5,7 +5,7 @@
 namespace k7z::test {
 namespace {
 
-/// Columns [first, first + width) and all rows, with `margin` more on every side; the picture's edge is repeated.
+// Columns [first, first + width) and all rows, with `margin` more on every side; the picture's edge is repeated.
 J2kPicture cutStrip(const CodecPlanes& source, int first, int width, int margin) {
   const int lastColumn = static_cast<int>(source.width) - 1;
   const int lastRow = static_cast<int>(source.height) - 1;

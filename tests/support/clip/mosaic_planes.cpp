@@ -8,7 +8,7 @@ namespace {
 
 enum PlaneIndex { kR, kG1, kB, kG2 };
 
-/// Predicts each plane from the greens exactly as the decoder does, edge rules included.
+// Predicts each plane from the greens exactly as the decoder does, edge rules included.
 class GreenPredictor {
  public:
   explicit GreenPredictor(const CodecPlanes& planes)
