@@ -14,7 +14,7 @@ template <std::integral T, std::floating_point F>
 constexpr T truncateTo(F value) {
   constexpr T kLowest = std::numeric_limits<T>::lowest();
   constexpr T kHighest = std::numeric_limits<T>::max();
-  if (value != value) return 0;
+  if (value != value) return 0;  // NOLINT(misc-redundant-expression): std::isnan is not constexpr.
   if (value <= static_cast<F>(kLowest)) return kLowest;
   if (value >= static_cast<F>(kHighest)) return kHighest;
   return static_cast<T>(value);
