@@ -5,7 +5,9 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "frame/lifecycle.h"
+#include "decode/clip/pixel_fix_list.h"
+#include "metadata/pixel_map_cache.h"
+#include "runtime/buffer_pool.h"
 #include "runtime/job_engine.h"
 #include "support/host_clip.h"
 
@@ -17,9 +19,17 @@ std::vector<const Target*>& targetList() {
   return targets;
 }
 
-bool startLibrary() {
-  JobEngine::setThreadCount(1);
-  return test::shakeHands(HOST_DESKTOP_APP);
+void startLibrary() {
+  static const bool started = (JobEngine::setThreadCount(1), test::shakeHands(HOST_DESKTOP_APP));
+  require(started, "the handshake succeeds");
+}
+
+// The pool keeps its small blocks, since fresh ones would cost more than most inputs do.
+void forgetInput() {
+  ClipPixelFixRegistry::clear();
+  PixelMapCache::clear();
+  require(BufferPool::usage().loanedBytes == 0, "every pooled block is given back");
+  if (BufferPool::usage().idleBytes > 64 << 20) BufferPool::clear();
 }
 
 }  // namespace
@@ -30,15 +40,19 @@ Bytes Seed::bytes() const {
   return all;
 }
 
-Target::Target(std::string_view targetName, bool (*exerciseInput)(const Input&), Seeds (*makeSeeds)())
-    : name(targetName), exercise(exerciseInput), seeds(makeSeeds) {
+Target::Target(std::string_view name, bool (*exercise)(const Input&), Seeds (*makeSeeds)())
+    : name_(name), exercise_(exercise), makeSeeds_(makeSeeds) {
   targetList().push_back(this);
 }
 
+Seeds Target::seeds() const {
+  startLibrary();
+  return makeSeeds_();
+}
+
 bool Target::run(std::span<const uint8_t> bytes) const {
-  static const bool started = startLibrary();
   static const auto simdTargets = hwy::SupportedAndGeneratedTargets();
-  require(started, "the handshake succeeds");
+  startLibrary();
   if (bytes.size() <= kChoiceCount) return false;
 
   // A block of its own, so that a sanitizer sees a read before the data as well as one after it.
@@ -49,10 +63,10 @@ bool Target::run(std::span<const uint8_t> bytes) const {
   hwy::SetSupportedTargetsForTest(input.pick(kSimdTarget, simdTargets));
 
   K7Z_HAH(&files);
-  const bool accepted = exercise(input);
+  const bool accepted = exercise_(input);
   K7Z_HAI();
   require(files.openFileCount() == 0, "every file is closed");
-  releaseGlobalRegistries();
+  forgetInput();
   return accepted;
 }
 

@@ -52,16 +52,20 @@ Bytes bytesOfRecord(const Record& record) {
 }
 
 // Defining one at namespace scope adds it to the list.
-struct Target {
+class Target {
+ public:
   // `exercise` answers whether the library accepted the input.
-  Target(std::string_view name, bool (*exercise)(const Input&), Seeds (*seeds)());
+  Target(std::string_view name, bool (*exercise)(const Input&), Seeds (*makeSeeds)());
 
+  const std::string& name() const { return name_; }
+  Seeds seeds() const;
   // Runs one input on one thread, as a host with extended features.
   bool run(std::span<const uint8_t> bytes) const;
 
-  std::string name;
-  bool (*exercise)(const Input&);
-  Seeds (*seeds)();
+ private:
+  std::string name_;
+  bool (*exercise_)(const Input&);
+  Seeds (*makeSeeds_)();
 };
 
 const std::vector<const Target*>& allTargets();

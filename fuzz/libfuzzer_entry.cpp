@@ -28,9 +28,9 @@ std::optional<std::string> optionValue(std::span<char*> arguments, std::string_v
 void start(std::span<char*> arguments) {
   const std::optional<std::string> name = optionValue(arguments, "--target=");
   for (const Target* target : allTargets())
-    if (target->name == name) chosenTarget = target;
+    if (target->name() == name) chosenTarget = target;
   if (!chosenTarget) {
-    for (const Target* target : allTargets()) std::puts(target->name.c_str());
+    for (const Target* target : allTargets()) std::puts(target->name().c_str());
     std::exit(name ? EXIT_FAILURE : EXIT_SUCCESS);
   }
   if (const std::optional<std::string> folder = optionValue(arguments, "--seeds=")) {
@@ -92,8 +92,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   return 0;
 }
 
-// libFuzzer finds this one by a weak reference.
-extern "C" __attribute__((visibility("default"))) size_t LLVMFuzzerCustomMutator(uint8_t* data, size_t size,
-                                                                                 size_t maxSize, unsigned seed) {
+extern "C" size_t LLVMFuzzerCustomMutator(uint8_t* data, size_t size, size_t maxSize, unsigned seed) {
   return k7z::fuzz::mutate({data, size}, maxSize, k7z::fuzz::Random(seed));
 }

@@ -19,7 +19,7 @@ TEST_P(FuzzTarget, AcceptsItsSeedsAndSurvivesThemCutShort) {
 }
 
 INSTANTIATE_TEST_SUITE_P(All, FuzzTarget, testing::ValuesIn(allTargets()),
-                         [](const auto& instance) { return instance.param->name; });
+                         [](const auto& instance) { return instance.param->name(); });
 
 }  // namespace
 }  // namespace k7z::fuzz

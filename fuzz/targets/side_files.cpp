@@ -10,7 +10,7 @@ namespace {
 using namespace test;
 
 HostClip openDualExposureClip(MemoryFiles& files) {
-  static const Bytes file = buildClip(dualExposureClip(0x601)).at(0).bytes;
+  static const Bytes file = buildClip(dualExposureClip(0x509)).at(0).bytes;
   files.put(kClipPath, file);
   return HostClip(kClipPath);
 }

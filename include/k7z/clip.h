@@ -13,6 +13,9 @@
 
 typedef struct ClipHandle ClipHandle;
 
+/** The largest width and height. A clip that states more does not open, and such a frame counts as damaged. */
+#define K7Z_MAX_FRAME_SIDE 16384u
+
 /** One of the CLIP_ values. */
 typedef uint32_t ClipLoadState;
 enum K7Z_UINT32 {

@@ -158,6 +158,7 @@ bool ClipFileSet::adoptSegments(ClipInfo& info) {
   for (const ClipSegment& segment : segments_) addSegmentTotals(segment.info);
 
   const ClipFileInfo& file = segments_.front().info;
+  if (!isSupportedFrameSize(file.width, file.height)) return false;
   ClipRecordingInfo& recording = info.recording;
   recording.width = file.width;
   recording.height = file.height;

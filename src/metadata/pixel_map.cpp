@@ -13,7 +13,9 @@ namespace k7z {
 namespace {
 
 constexpr size_t kFirstFieldOffset = 56;
-constexpr uint32_t kMaxCount = 1 << 24;  // a few bytes of a compressed map can stand for any number of entries
+constexpr uint32_t kMaxCount = 1 << 24;
+// A gap takes at least a bit, unless all are alike: as they are along one dead row or column.
+constexpr size_t kMaxCountWithoutBits = 1 << 16;
 constexpr uint32_t kMaxLevel = 15;
 
 constexpr uint16_t kPlainVersion = 1;
@@ -99,7 +101,7 @@ void readCompressedEntries(ByteBuffer& in, uint32_t count, PixelMap& map) {
   const uint32_t startPosition = in.readUInt32();
   const uint32_t keyHigh = in.readUInt32();
   map.fixParameter = in.readFloat();
-  if (deltaBytes == 0) return;
+  if (deltaBytes == 0 || count > kMaxCountWithoutBits + size_t{8} * deltaBytes) return;
 
   const CompressedMap compressed{map.width,
                                  map.height,

@@ -122,6 +122,22 @@ TEST_F(ClipTest, CountsAndSizesAreLimitedByTheIndexAndTheFile) {
   EXPECT_EQ(openBytes(file), OPEN_BAD_FILE);
 }
 
+TEST_F(ClipTest, ATrackIndexCannotMultiplyAnItem) {
+  ClipDescription clip = noiseClip(0x50B, 1);
+  clip.tracks = {{.items = std::vector(20, Bytes(4))}};
+  clip.tracks[0].items[0].resize(100000);
+  Bytes file = buildClip(clip)[0].bytes;
+  uint8_t* const entries = &file[findAtom(file, "ZIX") + kFirstEntry];
+  for (size_t entry = 1; entry < 20; ++entry) std::copy_n(entries, 8, entries + 8 * entry);
+  ASSERT_EQ(openBytes(file), OPEN_OK);
+
+  Bytes buffer(set.maxTrackItemSize());
+  size_t total = 0;
+  for (uint64_t n = 1; n <= set.trackItemCount(0); ++n) total += set.readTrackItem(0, n, buffer);
+  EXPECT_GE(total, 100000u);
+  EXPECT_LE(total, 2 * file.size());
+}
+
 TEST_F(ClipTest, OldAudioBlocksHoldWhatTheySayButNoMoreThanTheyStore) {
   const BuiltSegment sound = buildClip(clipWithEverything(0x300))[0];
   Bytes file = sound.bytes;

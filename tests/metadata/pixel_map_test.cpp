@@ -127,6 +127,7 @@ TEST_F(PixelMapTest, HostileMapsFail) {
       {.runsOrLevel = 16, .levels = {}},
       {.deltas = {}},
       {.width = 65535, .height = 65535, .count = (1 << 24) + 1, .levels = {}, .deltas = bits("0000 1 0")},
+      {.width = 4096, .height = 4096, .count = 1 << 24, .levels = {}, .deltas = bits("0000 1 0")},
       {.deltas = bits("0001" + repeat("0 0 1", 33) + "1 00")},
       {.deltas = Bytes(1 << 20, 0x55)},
       {.deltas = bits("0000  0 1(1 0) 1(0 1(1 0) 1(1 1))")},

@@ -1,5 +1,7 @@
 #include "codecs/jpeg2000/codestream_decoder.h"
 
+#include "codecs/jpeg2000/stream_error.h"
+
 namespace k7z::j2k {
 namespace {
 
@@ -8,11 +10,25 @@ constexpr int64_t kMinRunRows = 32;
 constexpr int64_t kRowRunsPerSlice = 6;
 constexpr size_t kCacheLine = 64;
 
+// A pass costs time even if it has no bytes, so a few bytes of header can ask for milliseconds of work. Work is counted
+// in bit planes of samples. Real streams spend a byte on about 20; the free part covers every plane of a 4K frame.
+constexpr size_t kFreeWork = size_t{1} << 28;
+constexpr size_t kWorkPerByte = 256;
+
 template <class Visit>
 void forEachSelectedBand(std::span<const TileComponent> components, const Selection& selection, Visit visit) {
   for (const TileComponent& component : components)
     for (const Resolution& resolution : component.resolutions.first(size_t(selection.resolutionsOf(*component.coding))))
       std::ranges::for_each(resolution.bands, visit);
+}
+
+size_t countWork(std::span<const TileComponent> components, const Selection& selection) {
+  size_t work = 0;
+  forEachSelectedBand(components, selection, [&](const Band& band) {
+    for (const CodeBlock& block : band.blocks)
+      if (block.passes != 0) work += size_t{block.width} * block.height * size_t(block.decodedPlanes());
+  });
+  return work;
 }
 
 // Gives the blocks that are to be decoded room for their coefficients, and lists them.
@@ -90,8 +106,11 @@ void CodestreamDecoder::readPacketRun(size_t number, Arena& arena) {
   const std::span parts(tile.parts);
   PacketReader reader(stream_, tile, run.wholeTile ? parts : parts.subspan(run.component, 1), arena);
   readPackets(reader, tile, components, static_cast<int>(run.component), selection_);
-  codedBlocks_[number] =
-      collectBlocks(components.first(std::min(count, size_t(selection_.components))), selection_, arena);
+
+  const std::span<TileComponent> selected = components.first(std::min(count, size_t(selection_.components)));
+  require((work_ += countWork(selected, selection_)) <= kFreeWork + kWorkPerByte * stream_.bytes.size(),
+          "far more passes than the stream has bytes for");
+  codedBlocks_[number] = collectBlocks(selected, selection_, arena);
 }
 
 bool CodestreamDecoder::decodeSlice(int slice, RowForm form, const std::function<void(const Row&)>& receive) {

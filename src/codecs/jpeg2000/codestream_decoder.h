@@ -2,6 +2,7 @@
 // slices share, so one slice could do everything and any number keep busy.
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <vector>
 
@@ -59,6 +60,7 @@ class CodestreamDecoder {
 
   std::vector<PacketRun> packetRuns_;
   std::vector<std::span<RankedBlock>> codedBlocks_;  // what each packet run found
+  std::atomic<size_t> work_ = 0;                     // that those blocks will take
   BlockBatches batches_;
   std::vector<RowRun> rowRuns_;
 

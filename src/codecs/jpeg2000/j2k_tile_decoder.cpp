@@ -46,7 +46,7 @@ class FrameBudget {
   static int64_t sideOf(size_t side) { return static_cast<int64_t>(std::min<size_t>(side, 65535)) + 1; }
 
   // An 8K frame has 40,000 blocks, which are counted even if the job is a thumbnail.
-  int64_t maxItems() const { return (1 << 19) + width_ * height_ / 4; }
+  int64_t maxItems() const { return (1 << 19) + width_ * height_ / 32; }
 
   int64_t width_;
   int64_t height_;

@@ -33,8 +33,11 @@ bool adoptCodestream(VideoFrame& frame, ByteSpan codestream, PayloadMode mode) {
   ByteBuffer in = ByteBuffer::wrap(codestream);
   if (in.readUInt16() != markers::kSoc || in.readUInt16() != markers::kSiz) return false;
   in.skip(4);
-  frame.width = 2 * in.readUInt32();
-  frame.height = 2 * in.readUInt32();
+  const uint64_t width = uint64_t{2} * in.readUInt32();
+  const uint64_t height = uint64_t{2} * in.readUInt32();
+  if (!isSupportedFrameSize(width, height)) return false;
+  frame.width = static_cast<uint32_t>(width);
+  frame.height = static_cast<uint32_t>(height);
   if (mode == PayloadMode::CodecInput)
     frame.codestreamLength = FieldWriter(frame.codestreamBuffer).bytes(codestream).position();
   return true;

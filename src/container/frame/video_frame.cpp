@@ -79,6 +79,7 @@ std::optional<VideoFrame> VideoFrame::fromBuffer(std::span<const uint8_t> payloa
   VideoFrame frame;
   ByteBuffer in = ByteBuffer::wrap(payload);
   if (!(hasCommonPrefix(payload) ? parseFrame(in, frame) : parseLegacyFrame(in, frame))) return std::nullopt;
+  if (!isSupportedFrameSize(frame.width, frame.height)) return std::nullopt;
   frame.data.loaded = in.rest();
   frame.data.size = in.remaining();
   return frame;

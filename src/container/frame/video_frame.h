@@ -1,5 +1,7 @@
 #pragma once
 
+#include <k7z/clip.h>
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -8,6 +10,11 @@
 #include <span>
 
 namespace k7z {
+
+// Whatever a decode allocates follows from the size of its frame, so each size that a file states is held to this.
+constexpr bool isSupportedFrameSize(uint64_t width, uint64_t height) {
+  return width <= K7Z_MAX_FRAME_SIDE && height <= K7Z_MAX_FRAME_SIDE;
+}
 
 // What follows a frame's parameter block. Usually all of it is in memory. A frame that is being read from a file has
 // only its beginning there, and the compressed picture goes from the file straight to its place in the codec input.

@@ -89,6 +89,14 @@ void IndexStore::limitToFile(uint64_t fileSize) {
     if (!(entry.size & kDroppedFrameFlag) && !fitsWithin(entry.offset, entry.size, fileSize)) entry.size = 0;
 }
 
+void IndexStore::limitTotalSize(uint64_t total) {
+  for (Entry& entry : entries_) {
+    if (entry.size & kDroppedFrameFlag) continue;
+    if (entry.size > total) entry.size = 0;
+    total -= entry.size;
+  }
+}
+
 void SegmentIndexes::pairVideoStreams() {
   if (videoA.count() == 0 || videoB.count() == 0) return;
   videoA.truncate(videoB.count());

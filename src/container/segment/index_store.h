@@ -38,6 +38,8 @@ class IndexStore {
   void truncate(uint64_t n);
   // Makes absent every entry that passes the end of the file, so that no size is larger than the file.
   void limitToFile(uint64_t fileSize);
+  // Makes absent the entries that would bring the sum of all sizes above `total`.
+  void limitTotalSize(uint64_t total);
 
  private:
   struct Entry {

@@ -48,6 +48,17 @@ std::optional<ImageSize> version3FrameSize(ByteSpan atom) {
   return std::nullopt;
 }
 
+std::optional<ImageSize> statedFrameSize(ByteSpan atom) {
+  if (atom.size() <= kTooShortForAFrame) return std::nullopt;
+  if (beginsCurrentFrame(atom)) return readSize(&atom[kSizeAt]);
+  if (typeOf(atom) != atoms::kLegacyVideo.type) return std::nullopt;
+  switch (atom[kLegacyVersionAt]) {
+    case 3: return version3FrameSize(atom);
+    case 4: return readSize(&atom[kVersion4SizeAt]);
+    default: return std::nullopt;
+  }
+}
+
 // The last item may reach beyond `end`, though not beyond the buffer.
 ApiStatus walkHeaderItems(ByteBuffer in, size_t end, RawFrameHeaderItems& items) try {
   constexpr size_t kItemHeadSize = 4;
@@ -68,14 +79,8 @@ ApiStatus walkHeaderItems(ByteBuffer in, size_t end, RawFrameHeaderItems& items)
 }  // namespace
 
 std::optional<ImageSize> probeRawFrameSize(ByteSpan atom) {
-  if (atom.size() <= kTooShortForAFrame) return std::nullopt;
-  if (beginsCurrentFrame(atom)) return readSize(&atom[kSizeAt]);
-  if (typeOf(atom) != atoms::kLegacyVideo.type) return std::nullopt;
-  switch (atom[kLegacyVersionAt]) {
-    case 3: return version3FrameSize(atom);
-    case 4: return readSize(&atom[kVersion4SizeAt]);
-    default: return std::nullopt;
-  }
+  const std::optional<ImageSize> size = statedFrameSize(atom);
+  return size && isSupportedFrameSize(size->width, size->height) ? size : std::nullopt;
 }
 
 ApiStatus checkRawFrameHeader(ByteSpan atom, uint32_t& size) {

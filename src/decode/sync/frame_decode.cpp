@@ -43,14 +43,18 @@ bool reducesTo(ImageSize frame, ImageSize output) {
   return false;
 }
 
-bool decodeTiles(ByteSpan codecInput, OutputJob& job, FrameSink& sink) {
+// The sink with the frame's planes in it, or null. It is made only once the codec has found that its data fits them.
+std::unique_ptr<FrameSink> decodeTiles(ByteSpan codecInput, OutputJob& job, const SinkRequest& request) {
+  if (!planFramePlanes(job, request)) return nullptr;
   const auto decoder = createTileDecoder(codecInput, job, static_cast<int>(JobEngine::threadCount()));
-  if (!decoder) return false;
-  FixedPointSinkAdapter adapter(job, sink);
-  FrameSink& receiver = decoder->codecKind() == CODEC_WAVELET ? adapter : sink;
+  std::unique_ptr<FrameSink> sink = decoder ? createFrameSink(job, request) : nullptr;
+  if (!sink) return nullptr;
+
+  FixedPointSinkAdapter adapter(job, *sink);
+  FrameSink& receiver = decoder->codecKind() == CODEC_WAVELET ? adapter : *sink;
   decoder->attachSink(receiver);
-  return parallelFor(decoder->jobCount(),
-                     [&](size_t slice) { return decoder->decodeJob(receiver, job, static_cast<int>(slice)); });
+  const auto decodeSlice = [&](size_t slice) { return decoder->decodeJob(receiver, job, static_cast<int>(slice)); };
+  return parallelFor(decoder->jobCount(), decodeSlice) ? std::move(sink) : nullptr;
 }
 
 }  // namespace
@@ -139,8 +143,8 @@ bool runFrameDecode(const ClipInfo& frame, ByteSpan codecInput, const FrameDecod
   OutputJob job = makeOutputJob(frame, params, settings);
   job.lutSet = tables.get();
   if (grade) job.gradeParameters = grade->parameters(settings.gammaCurve, *tables);
-  const std::unique_ptr<FrameSink> sink = createFrameSink(job, sinkRequest);
-  return sink && decodeTiles(codecInput, job, *sink) && sink->finish(&params.options);
+  const std::unique_ptr<FrameSink> sink = decodeTiles(codecInput, job, sinkRequest);
+  return sink && sink->finish(&params.options);
 }
 
 }  // namespace k7z

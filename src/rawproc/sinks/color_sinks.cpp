@@ -44,7 +44,7 @@ BlackAndGain takeLevels(OutputJob& job) {
 }  // namespace
 
 FullResSinkV4::FullResSinkV4(OutputJob& job, ImageSize output)
-    : StoringSink(job, 4, DemosaicJob::kPlaneBorder), output_(output) {}
+    : StoringSink(job, DemosaicJob::kPlaneBorder), output_(output) {}
 
 bool FullResSinkV4::finish(const FrameDecodeOptions* options) {
   if (!canReconstruct(job())) return false;
@@ -61,7 +61,7 @@ bool FullResSinkV4::finish(const FrameDecodeOptions* options) {
   return runOutputStage(job(), ExtendedSource(damped, output_));
 }
 
-HalfResSink::HalfResSink(OutputJob& job) : StoringSink(job, 4, kHalfResBorder, true) {}
+HalfResSink::HalfResSink(OutputJob& job) : StoringSink(job, kHalfResBorder, true) {}
 
 bool HalfResSink::finish(const FrameDecodeOptions* options) {
   if (!canReconstruct(job())) return false;

@@ -29,7 +29,7 @@ class HalfResSink final : public StoringSink {
 // Any other size: the codec's three scaled planes are the picture, and no fix or filter applies.
 class ScaledFrameSink final : public StoringSink {
  public:
-  explicit ScaledFrameSink(OutputJob& job) : StoringSink(job, 3, 0) {}
+  explicit ScaledFrameSink(OutputJob& job) : StoringSink(job, 0) {}
 
   bool finish(const FrameDecodeOptions* options) override;
 };

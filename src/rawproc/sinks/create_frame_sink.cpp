@@ -8,14 +8,20 @@
 
 namespace k7z {
 
-std::unique_ptr<FrameSink> createFrameSink(OutputJob& job, const SinkRequest& request) {
+bool planFramePlanes(OutputJob& job, const SinkRequest& request) {
   const bool native = request.isNative();
   job.planeWidth = native ? request.output.width / 2 : request.output.width;
   job.planeHeight = native ? request.output.height / 2 : request.output.height;
-  if (job.planeWidth == 0 || job.planeHeight == 0) return nullptr;
+  job.planeCount = native ? 4 : request.monochrome ? 1 : request.isExactHalf() ? 4 : 3;
+  // As its tables are: there are none for older versions.
+  if (request.monochrome) job.colorVersion = std::max(job.colorVersion, 3);
+  return job.planeWidth != 0 && job.planeHeight != 0;
+}
 
+std::unique_ptr<FrameSink> createFrameSink(OutputJob& job, const SinkRequest& request) {
+  if (!planFramePlanes(job, request)) return nullptr;
+  const bool native = request.isNative();
   if (request.monochrome) {
-    job.colorVersion = std::max(job.colorVersion, 3);  // As its tables are: there are none for older versions.
     if (native) return std::make_unique<MonochromeMosaicSink>(job, request.output);
     return std::make_unique<MonochromeScaledSink>(job);
   }

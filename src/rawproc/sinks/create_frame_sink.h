@@ -1,8 +1,8 @@
 // The decode road's way into raw processing:
 //
-//   auto sink = createFrameSink(job, {output, frame, halfMode, monochrome});  // Before the tile decoder.
+//   auto sink = createFrameSink(job, {output, frame, halfMode, monochrome});
 //   ... decode the tiles into *sink ...
-//   return sink->finish(options);                                             // The pixels are in job.outputBuffer.
+//   return sink->finish(options);  // The pixels are in job.outputBuffer.
 #pragma once
 
 #include <memory>
@@ -23,9 +23,12 @@ struct SinkRequest {
   bool isExactHalf() const { return halfMode && output == ImageSize{frame.width / 2, frame.height / 2}; }
 };
 
-// Picks the sink for the output size, the sensor and job.colorVersion, and sets the job's plane size and count. It
-// raises a monochrome job to colour version 3. The job outlives the sink, which reads the rest of it in its finish.
-// Null if the planes would be empty. Throws std::bad_alloc.
+// Sets the job's plane size and count, and raises a monochrome job to colour version 3. It takes no memory, so the
+// codec can check the size against its data first. False if the planes would be empty.
+[[nodiscard]] bool planFramePlanes(OutputJob& job, const SinkRequest& request);
+
+// Plans the planes, and makes the sink for the output size, the sensor and job.colorVersion. The job outlives the sink,
+// which reads the rest of it in its finish. Null if there is no plan. Throws std::bad_alloc.
 std::unique_ptr<FrameSink> createFrameSink(OutputJob& job, const SinkRequest& request);
 
 }  // namespace k7z

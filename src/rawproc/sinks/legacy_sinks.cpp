@@ -92,7 +92,7 @@ bool sharpenAndOutput(OutputJob& job, const ImageSource& image, ImageSize output
 
 }  // namespace
 
-FullResSink::FullResSink(OutputJob& job, ImageSize output) : StoringSink(job, 4, kBorder, true), output_(output) {}
+FullResSink::FullResSink(OutputJob& job, ImageSize output) : StoringSink(job, kBorder, true), output_(output) {}
 
 bool FullResSink::finish(const FrameDecodeOptions* options) {
   const BayerPlanes planes = BayerPlanes::of(store());
@@ -105,7 +105,7 @@ bool FullResSink::finish(const FrameDecodeOptions* options) {
   return runOutputStage(job(), ExtendedSource(image, output_));
 }
 
-HalfResSinkV1to3::HalfResSinkV1to3(OutputJob& job) : StoringSink(job, 4, kBorder, true) {}
+HalfResSinkV1to3::HalfResSinkV1to3(OutputJob& job) : StoringSink(job, kBorder, true) {}
 
 bool HalfResSinkV1to3::finish(const FrameDecodeOptions* options) {
   if (job().sampleEncoding == SampleEncoding::kDctCurve) return false;

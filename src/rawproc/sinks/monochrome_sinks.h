@@ -11,7 +11,7 @@ namespace k7z {
 class MonochromeMosaicSink final : public StoringSink {
  public:
   // `output` is twice the plane size, or one more than that where the frame's size is odd.
-  MonochromeMosaicSink(OutputJob& job, ImageSize output) : StoringSink(job, 4, 0), output_(output) {}
+  MonochromeMosaicSink(OutputJob& job, ImageSize output) : StoringSink(job, 0), output_(output) {}
 
   bool finish(const FrameDecodeOptions* options) override;
 
@@ -22,7 +22,7 @@ class MonochromeMosaicSink final : public StoringSink {
 // Reduced sizes: the first plane alone.
 class MonochromeScaledSink final : public StoringSink {
  public:
-  explicit MonochromeScaledSink(OutputJob& job) : StoringSink(job, 1, 0) {}
+  explicit MonochromeScaledSink(OutputJob& job) : StoringSink(job, 0) {}
 
   bool finish(const FrameDecodeOptions* options) override;
 };

@@ -12,9 +12,9 @@ class StoringSink : public FrameSink {
   void putRows(const DecodedRows& rows) final;
 
  protected:
-  // Asks the codec for planeCount planes: 4 are kept as R, G1, B, G2; 3 as R, G1, B; 1 is G1 alone.
+  // Of the job's planeCount planes, 4 are kept as R, G1, B, G2; 3 as R, G1, B; 1 is G1 alone.
   // With replicateEdges the border is 2, and its columns are filled as the rows come in.
-  StoringSink(OutputJob& job, size_t planeCount, size_t border, bool replicateEdges = false);
+  StoringSink(OutputJob& job, size_t border, bool replicateEdges = false);
 
   OutputJob& job() const { return job_; }
   const PlaneStore& store() const { return store_; }

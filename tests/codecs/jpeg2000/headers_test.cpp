@@ -8,6 +8,7 @@
 #include "j2k_decoding.h"
 #include "runtime/buffer_pool.h"
 #include "runtime/endian.h"
+#include "support/clip/byte_writer.h"
 #include "support/j2k_encoder.h"
 #include "support/openjpeg_peer.h"
 
@@ -135,6 +136,21 @@ TEST(J2kHeaders, WhatIsNotSupportedOrOutOfProportionIsRefusedSilently) {
   EXPECT_EQ(decoded, std::vector<std::string>());
   EXPECT_LT(BufferPool::usage().idleBytes, 1u << 20);
   EXPECT_FALSE(decodeJ2k(camera().bytes, {151, 101, 2})) << "more planes than components";
+}
+
+TEST(J2kDamage, PassesWithoutBytesCannotAddUpToMinutes) {
+  // No wavelet levels, and one 64 x 64 block in each precinct. Each packet announces 88 passes in no bytes.
+  const auto emptyPasses = [](uint16_t side) {
+    clip::ByteWriter out;
+    out.u16(0xFF4F).u8(0xFF).u8(kSiz).u16(41).u16(0).u32(side).u32(side).zeros(8).u32(side).u32(side).zeros(8);
+    out.u16(1).bytes(Bytes{15, 1, 1});
+    out.bytes(Bytes{0xFF, kCod, 0, 13, 1, 0, 0, 1, 0, 0, 4, 4, 0, 1, 0x66, 0xFF, kQcd, 0, 4, 0x40, 30 << 3});
+    out.u8(0xFF).u8(kSot).u16(10).zeros(7).u8(1).u16(0xFF93);
+    for (int block = 0; block < side / 64 * (side / 64); ++block) out.u32(0xFF7B3000);
+    return out.u16(0xFFD9).take();
+  };
+  EXPECT_TRUE(decodeJ2k(emptyPasses(128), {128, 128}));
+  EXPECT_FALSE(decodeJ2k(emptyPasses(3072), {3072, 3072}));
 }
 
 TEST(J2kDamage, OnlyAStreamClosedByEocMayLackPackets) {
