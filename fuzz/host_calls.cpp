@@ -3,6 +3,7 @@
 #include "runtime/buffer_pool.h"
 #include "runtime/numbers.h"
 #include "support/host.h"
+#include "support/host_job.h"
 
 namespace k7z::fuzz {
 namespace {
@@ -124,7 +125,38 @@ bool decodeChosenFrame(const Input& input, const HostClip& clip) {
   return K7Z_AAM(clip, view == 1, chosenFrame(input, clip), &request) == STATUS_OK;
 }
 
+template <class Decoder>
+void runJob(const Decoder& decoder, const Input& input, ClipHandle* clip, std::span<const uint8_t> atom) {
+  HostJob job(clip, input.pick(kSize, kDecodeModes), clip ? chosenFrame(input, clip) : 0);
+  job.exposureTrack = input.choices[kIndex] % 4 == 1;
+  const uint64_t size = clip ? Decoder::sizeFor(job) : Decoder::sizeFor(atom, job.decodeMode);
+  if (size > 4 << 20) return;
+  const PooledArray<uint8_t> buffer(size + 1);
+  job.outputBuffer = buffer.data() + 1;
+  job.outputSize = size;
+  if ((clip ? decoder.submit(job) : decoder.submit(atom, job)) == STATUS_OK) job.wait();
+}
+
+void useColorTools(const Input& input, const HostClip& clip) {
+  if (uint64_t{K7Z_AAV(clip)} * K7Z_AAW(clip) > kMaxPixels) return;
+  const ColorMatchPick picks[] = {{clip, 0, 0, 0}, {clip, chosenFrame(input, clip), 1, 1}};
+  K7Z_SAG(picks, std::size(picks), -1);
+  ClipProcessingRecord look = clip.settings();
+  K7Z_AAS(clip, &look, 0, 0.5f, 0.5f);
+
+  look.colorVersion = COLOR_VERSION_4;
+  look.colorSpace = COLOR_SPACE_ZAV_WIDE_GAMUT;
+  look.gammaCurve = GAMMA_QLOG10;
+  ColorMatricesRecord matrices;
+  K7Z_ADB(clip, -1, &look, &matrices);
+}
+
 }  // namespace
+
+void decodeInBackground(const Input& input, ClipHandle* clip, std::span<const uint8_t> atom) {
+  if (input.choices[kVariant] & kCpuDecoder) runJob(CpuDecoder(1), input, clip, atom);
+  if (input.choices[kVariant] & kGpuDecoder) runJob(GpuDecoder(), input, clip, atom);
+}
 
 std::optional<Picture> chosenPicture(const Input& input, uint32_t width, uint32_t height) {
   constexpr DecodeMode kModeOfShift[] = {DECODE_FULL_RES_PREMIUM, DECODE_HALF_RES_PREMIUM, DECODE_QUARTER_RES_GOOD,
@@ -158,6 +190,8 @@ bool useClip(const Input& input, const std::string& path) {
   const HostClip clip(path);
   if (K7Z_AAD(clip) != CLIP_LOADED) return false;
   for (const auto use : {queryMetadata, queryFrames, queryFiles, readAudio, K7Z_AAG, readTracks}) use(clip);
+  decodeInBackground(input, clip);
+  if (input.choices[kVariant] & kColorTools) useColorTools(input, clip);
   return decodeChosenFrame(input, clip);
 }
 

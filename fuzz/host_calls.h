@@ -20,6 +20,12 @@ void applyChosenLook(const Input& input, ClipProcessingRecord& record);
 
 void readStore(const MetadataStoreHandle* store);
 
+// Bits of the variant that add slower calls. Each starts threads, or decodes once more.
+enum ExtraCalls : uint8_t { kCpuDecoder = 4, kGpuDecoder = 8, kTrim = 16, kColorTools = 32 };
+
+// Has the decoders that the variant names deliver a frame of the clip or, without one, the atom.
+void decodeInBackground(const Input& input, ClipHandle* clip, std::span<const uint8_t> atom = {});
+
 // Makes every query, reads audio and tracks, and decodes one frame. True if that decode succeeded.
 bool useClip(const Input& input, const std::string& path);
 

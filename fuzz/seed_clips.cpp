@@ -118,7 +118,7 @@ const std::vector<ClipDescription>& seedClips() {
       withTags(clipOf(0x50B), ClipTags().u8(67, 5).raw(70, {3, 3}).u32(72, 3)),
       withCorrections(clipOf(0x50B, jpeg2000Encoder({.step = kCoarseStep}, {.tileCount = 2, .margin = 8}), 1)),
       withCorrections(withTags(clipOf(0x50B, jpeg2000Encoder({.step = kCoarseStep}), 2), ClipTags().raw(70, {3, 3}))),
-      dualExposureClip(0x509),
+      withTags(dualExposureClip(0x509), ClipTags().raw(70, {3, 4})),
       withCorrections(dualExposureClip(0x601)),
       withTracks(withSound(clipOf(0x601, waveletEncoder({.step = 512})), false)),
       withTags(clipOf(0x601, waveletEncoder({.step = 512}), 1), calibratedSensor(14).merge(gradedLook())),
@@ -131,6 +131,15 @@ const std::vector<ClipDescription>& seedClips() {
 const std::vector<QrixMovie>& seedMovies() {
   static const std::vector<QrixMovie> movies = buildSeedMovies();
   return movies;
+}
+
+const std::vector<Bytes>& seedFiles() {
+  static const std::vector<Bytes> files = [] {
+    std::vector<Bytes> built{buildMovie(seedMovies()[0]).bytes};
+    for (const ClipDescription& clip : seedClips()) built.push_back(buildClip(clip).at(0).bytes);
+    return built;
+  }();
+  return files;
 }
 
 }  // namespace k7z::fuzz

@@ -20,8 +20,15 @@ test::ClipTags paintTags();
 // A frame of each of two exposures.
 test::ClipDescription dualExposureClip(uint16_t version);
 
+// A host may choose between its exposures or blend them. From version 6.1 on they extend the highlights instead.
+inline bool isBlendable(const test::ClipDescription& clip) {
+  return !clip.secondPictures.empty() && clip.version < 0x601;
+}
+
 // Each is one segment.
 const std::vector<test::ClipDescription>& seedClips();
 const std::vector<test::QrixMovie>& seedMovies();
+// The first movie, then the clips.
+const std::vector<test::Bytes>& seedFiles();
 
 }  // namespace k7z::fuzz

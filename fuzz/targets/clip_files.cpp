@@ -6,7 +6,7 @@
 namespace k7z::fuzz {
 namespace {
 
-// Variants: bit 0 makes the file the second segment as well, bit 1 has it scanned though it has an index.
+// Bit 0 of the variant makes the file the second segment as well; bit 1 has it scanned though it has an index.
 bool useK7ZFile(const Input& input) {
   input.files.put(kClipPath, input.data);
   if (input.choices[kVariant] & 1) input.files.put("clips/A001_C001_0101AB_002.K7Z", input.data);
@@ -23,7 +23,8 @@ Seeds k7zSeeds() {
     const auto number = static_cast<uint8_t>(seeds.size());
     seeds.push_back({file});
     seeds.push_back({file, {1, static_cast<uint8_t>(1 + number % 4), static_cast<uint8_t>(number % 8)}});
-    if (clip.secondPictures.empty()) continue;
+    seeds.push_back({file, {0xFC, number, 0, 0, 0, number}});
+    if (!isBlendable(clip)) continue;
     for (const uint8_t view : {1, 2, 3}) seeds.push_back({file, {0, static_cast<uint8_t>(view - 1), 5, 0, view}});
   }
   return seeds;
@@ -44,7 +45,8 @@ Bytes withCameraBrand(Bytes file) {
 Seeds movieSeeds() {
   Seeds seeds;
   for (const test::QrixMovie& movie : seedMovies())
-    for (const uint8_t size : {0, 1, 3}) seeds.push_back({test::buildMovie(movie).bytes, {0, size}});
+    for (const uint8_t size : {0, 1, 3})
+      seeds.push_back({test::buildMovie(movie).bytes, {static_cast<uint8_t>(size == 1 ? 0xFC : 0), size}});
   for (const char* name : {"edit-lists", "fragment-per-sample", "fragments-two-tracks", "moov-first"}) {
     const Bytes file = test::readFileBytes(test::testDataPath(std::string("movie/") + name + ".mp4"));
     seeds.push_back({.data = withCameraBrand(file), .accepted = false});

@@ -21,6 +21,7 @@ void probe(std::span<const uint8_t> atom) {
 bool useRawFrame(const Input& input) {
   const std::span<const uint8_t> atom = input.data;
   probe(atom);
+  decodeInBackground(input, nullptr, atom);
 
   ClipProcessingRecord look{.version = CLIP_PROCESSING_RECORD_VERSION, .size = sizeof look};
   const bool hasLook = K7Z_SAE(atom.data(), atom.size(), &look) == STATUS_OK;
@@ -40,7 +41,10 @@ Seeds frameSeeds() {
   for (test::ClipDescription clip : seedClips()) {
     clip.pixelMap.reset();
     const Bytes atom = test::frameAtom(clip);
-    for (const uint8_t size : {0, 1, 2}) seeds.push_back({atom, {0, size, static_cast<uint8_t>(seeds.size() % 8)}});
+    for (const uint8_t size : {0, 1, 2}) {
+      const uint8_t variant = size == 2 ? kCpuDecoder | kGpuDecoder : 0;
+      seeds.push_back({atom, {variant, size, static_cast<uint8_t>(seeds.size() % 8)}});
+    }
   }
   return seeds;
 }

@@ -22,11 +22,11 @@ std::optional<SegmentContents> HeaderReader::read() {
 
   const uint64_t fileSize = cursor_.source().length();
   for (IndexStore* index : {&indexes->videoA, &indexes->videoB, &indexes->audio}) index->limitToFile(fileSize);
-  for (IndexStore& index : indexes->tracks) {
-    index.limitToFile(fileSize);
-    // Tracks are read whole, so entries that all name one large item would multiply it. One wrong size does no harm.
-    index.limitTotalSize(2 * fileSize);
-  }
+  for (IndexStore& index : indexes->tracks) index.limitToFile(fileSize);
+  // One call may read all of a track or of the sound, so entries that all name one large atom would multiply it.
+  // Twice the file leaves room for one wrong size.
+  indexes->audio.limitTotalSize(2 * fileSize);
+  for (IndexStore& index : indexes->tracks) index.limitTotalSize(2 * fileSize);
   if (indexes->audio.largestSize() == 0) indexes->audio.truncate(0);
   contents_.indexes = std::move(*indexes);
   return std::move(contents_);
