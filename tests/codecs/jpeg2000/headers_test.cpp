@@ -144,7 +144,7 @@ TEST(J2kDamage, PassesWithoutBytesCannotAddUpToMinutes) {
     clip::ByteWriter out;
     out.u16(0xFF4F).u8(0xFF).u8(kSiz).u16(41).u16(0).u32(side).u32(side).zeros(8).u32(side).u32(side).zeros(8);
     out.u16(1).bytes(Bytes{15, 1, 1});
-    out.bytes(Bytes{0xFF, kCod, 0, 13, 1, 0, 0, 1, 0, 0, 4, 4, 0, 1, 0x66, 0xFF, kQcd, 0, 4, 0x40, 30 << 3});
+    out.bytes(Bytes{0xFF, kCod, 0, 13, 1, 0, 0, 1, 0, 0, 4, 4, 0, 0, 0x66, 0xFF, kQcd, 0, 5, 0x42, 30 << 3, 0});
     out.u8(0xFF).u8(kSot).u16(10).zeros(7).u8(1).u16(0xFF93);
     for (int block = 0; block < side / 64 * (side / 64); ++block) out.u32(0xFF7B3000);
     return out.u16(0xFFD9).take();
