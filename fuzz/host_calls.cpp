@@ -4,6 +4,7 @@
 #include "runtime/numbers.h"
 #include "support/host.h"
 #include "support/host_job.h"
+#include "support/host_trim.h"
 
 namespace k7z::fuzz {
 namespace {
@@ -137,6 +138,16 @@ void runJob(const Decoder& decoder, const Input& input, ClipHandle* clip, std::s
   if ((clip ? decoder.submit(job) : decoder.submit(atom, job)) == STATUS_OK) job.wait();
 }
 
+// The folder is a real and empty one, because a trim looks for other clips in it. The files go to memory all the same.
+void trim(const Input& input, ClipHandle* clip) {
+  static const TempFolder folder;
+  K7Z_ABV(clip, "still.K7Z", chosenFrame(input, clip));
+  HostTrim trim{.first = chosenFrame(input, clip), .frameRateIndex = input.choices[kLook] % 4};
+  trim.last = std::min(trim.first + 2, K7Z_AAX(clip) - 1);
+  if (input.choices[kLook] & 4) K7Z_ACU(clip, input.choices[kLayout], &trim.colorScienceSet);
+  trim.run(clip, folder.path());
+}
+
 void useColorTools(const Input& input, const HostClip& clip) {
   if (uint64_t{K7Z_AAV(clip)} * K7Z_AAW(clip) > kMaxPixels) return;
   const ColorMatchPick picks[] = {{clip, 0, 0, 0}, {clip, chosenFrame(input, clip), 1, 1}};
@@ -191,6 +202,7 @@ bool useClip(const Input& input, const std::string& path) {
   if (K7Z_AAD(clip) != CLIP_LOADED) return false;
   for (const auto use : {queryMetadata, queryFrames, queryFiles, readAudio, K7Z_AAG, readTracks}) use(clip);
   decodeInBackground(input, clip);
+  if (input.choices[kVariant] & kTrim) trim(input, clip);
   if (input.choices[kVariant] & kColorTools) useColorTools(input, clip);
   return decodeChosenFrame(input, clip);
 }
