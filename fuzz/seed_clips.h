@@ -25,6 +25,9 @@ inline bool isBlendable(const test::ClipDescription& clip) {
   return !clip.secondPictures.empty() && clip.version < 0x601;
 }
 
+// The encoder cannot write the code-blocks of version 4, so that clip opens but its picture fails.
+inline bool isDecodable(const test::ClipDescription& clip) { return clip.version >> 8 != 4; }
+
 // Each is one segment.
 const std::vector<test::ClipDescription>& seedClips();
 const std::vector<test::QrixMovie>& seedMovies();

@@ -21,9 +21,10 @@ Seeds k7zSeeds() {
   for (const test::ClipDescription& clip : seedClips()) {
     const Bytes file = test::buildClip(clip).at(0).bytes;
     const auto number = static_cast<uint8_t>(seeds.size());
-    seeds.push_back({file});
-    seeds.push_back({file, {1, static_cast<uint8_t>(1 + number % 4), static_cast<uint8_t>(number % 8)}});
-    seeds.push_back({file, {0xFC, number, 0, 0, 0, number}});
+    seeds.push_back({file, {}, isDecodable(clip)});
+    seeds.push_back(
+        {file, {1, static_cast<uint8_t>(1 + number % 4), static_cast<uint8_t>(number % 8)}, isDecodable(clip)});
+    seeds.push_back({file, {0xFC, number, 0, 0, 0, number}, isDecodable(clip)});
     if (!isBlendable(clip)) continue;
     for (const uint8_t view : {1, 2, 3}) seeds.push_back({file, {0, static_cast<uint8_t>(view - 1), 5, 0, view}});
   }

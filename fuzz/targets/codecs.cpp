@@ -57,12 +57,13 @@ std::optional<OutputJob> chosenJob(const Input& input, const TileTable& table) {
     width = readBigEndian32(&input.data[kSizAt]);
     height = readBigEndian32(&input.data[kSizAt + 4]);
   }
+  const int interPlaneMode = input.choices[kLook] % 3;
   for (int shift = input.choices[kSize] % 4; shift < 4; ++shift) {
     const OutputJob job{.planeWidth = width >> shift,
                         .planeHeight = height >> shift,
                         .planeCount = input.pick(kLayout, kPlaneCounts),
-                        .interPlaneMode = input.choices[kLook] % 3,
-                        .sampleEncoding = static_cast<SampleEncoding>(input.choices[kLook] / 4 % 4),
+                        .interPlaneMode = interPlaneMode,
+                        .sampleEncoding = interPlaneMode ? SampleEncoding::kSquareLaw65536 : SampleEncoding::kDctCurve,
                         .colorVersion = input.choices[kLook] & 16 ? 2 : 4,
                         .blackLevel = 4033};
     const size_t samples = job.planeWidth * job.planeHeight;
@@ -142,7 +143,9 @@ Bytes generalCodestream(int number) {
 Seeds jpeg2000Seeds() {
   std::vector<Bytes> parts;
   for (const ClipDescription& clip : seedClips())
-    if (clip.pictures[0].codec == PictureCodec::Jpeg2000) parts.push_back(partOfFrame(frameAtom(clip)));
+    if (clip.pictures[0].codec == PictureCodec::Jpeg2000 && isDecodable(clip))
+      parts.push_back(partOfFrame(frameAtom(clip)));
+  parts.push_back(readFileBytes(testDataPath("jpeg2000/older53.j2k")));  // The blocks of version 4.
   for (int number = 0; number < 6; ++number) parts.push_back(generalCodestream(number));
   return seedsOf(parts);
 }

@@ -53,7 +53,7 @@ bool decodeItemsOrMap(const Input& input) {
 
 // Four entries on a 10 x 5 grid, with a prefix code for the levels and one for the gaps.
 Bytes compressedPixelMap() {
-  const Bytes levels = {0x47, 0x4B, 0x7E, 0x24, 0xC0};
+  const Bytes levels = {0x47, 0x4B, 0x7E, 0x25, 0x80};
   const Bytes gaps = {0x36, 0x1E, 0x28};
   test::clip::ByteWriter out;
   out.zeros(56).u16(2).u16(0).u16(2).u16(1).u32(0).u16(10).u16(5).u32(4095).u32(4).zeros(16);
@@ -68,10 +68,10 @@ Seeds seeds() {
   Seeds all = {{ClipTags(sensor).merge(paintTags()).bytes(), {10}},
                {compressedPixelMap(), {1}},
                {Bytes(plainMap.begin() + 8, plainMap.end()), {1}}};
+  // Every item, as a text that is long enough to be read as 30 floats too.
   for (uint16_t first = 0; first <= kLastItem; first += kItemsInASeed) {
     ClipTags tags;
-    for (uint16_t id = first; id < first + kItemsInASeed; ++id)
-      tags.text(id, "01:02:03:04 with room for ten floating-point numbers");
+    for (uint16_t id = first; id < first + kItemsInASeed; ++id) tags.text(id, "01:02:03:04" + std::string(109, '?'));
     all.push_back({tags.merge(sensor).bytes(), {10, 0, 1, 0, static_cast<uint8_t>(first % 4)}});
   }
   return all;

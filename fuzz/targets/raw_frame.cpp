@@ -43,7 +43,7 @@ Seeds frameSeeds() {
     const Bytes atom = test::frameAtom(clip);
     for (const uint8_t size : {0, 1, 2}) {
       const uint8_t variant = size == 2 ? kCpuDecoder | kGpuDecoder : 0;
-      seeds.push_back({atom, {variant, size, static_cast<uint8_t>(seeds.size() % 8)}});
+      seeds.push_back({atom, {variant, size, static_cast<uint8_t>(seeds.size() % 8)}, isDecodable(clip)});
     }
   }
   return seeds;

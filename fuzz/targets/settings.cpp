@@ -38,6 +38,7 @@ bool useRecords(const Input& input) {
 Seeds recordSeeds() {
   Seeds seeds;
   for (uint8_t clip = 0; clip < seedFiles().size(); ++clip) {
+    if (clip > 0 && !isDecodable(seedClips()[clip - 1])) continue;
     for (const uint8_t code : {COLOR_VERSION_OF_CLIP, COLOR_VERSION_5}) {
       const auto number = static_cast<uint8_t>(seeds.size());
       HostRecords records;

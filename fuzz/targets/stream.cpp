@@ -104,7 +104,11 @@ Bytes packetsOf(const ClipDescription& clip) {
   put(startPacket("look.cube", 10));
   send(bytesOf("0123456789"));
   send(padded(headerAtom(clip)));
-  if (clip.pixelMap) send(padded(pixelMapAtom(clip)));
+  if (clip.pixelMap) {
+    Bytes map = padded(pixelMapAtom(clip));
+    std::ranges::copy(std::string_view("ZVP1"), &map[4]);  // Its type in a stream.
+    send(map);
+  }
   send(padded(frameAtom(clip)));
   if (clip.audio) send(padded(audioAtom(clip, 0)));
   return out.take();
