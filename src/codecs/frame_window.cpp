@@ -3,6 +3,14 @@
 #include "image/output_job.h"
 
 namespace k7z {
+namespace {
+
+// The frame's side is in mosaic samples; the plane of an odd one may have been rounded either way.
+bool fitsFrame(int codedSide, int frameSide, int marginBefore, int marginAfter) {
+  return codedSide >= marginBefore + frameSide / 2 && codedSide <= marginBefore + (frameSide + 1) / 2 + marginAfter;
+}
+
+}  // namespace
 
 std::optional<FrameWindow> findFrameWindow(const TileTable& table, TileEntry& entry, const OutputJob& job,
                                            int maxReduction) {
@@ -10,8 +18,8 @@ std::optional<FrameWindow> findFrameWindow(const TileTable& table, TileEntry& en
 
   const int fullWidth = table.frameWidth / 2;
   const int fullHeight = table.frameHeight / 2;
-  if (entry.width != entry.left + fullWidth + entry.right) return std::nullopt;
-  if (entry.height != entry.top + fullHeight + entry.bottom) return std::nullopt;
+  if (!fitsFrame(entry.width, table.frameWidth, entry.left, entry.right)) return std::nullopt;
+  if (!fitsFrame(entry.height, table.frameHeight, entry.top, entry.bottom)) return std::nullopt;
 
   const auto wantedWidth = static_cast<int64_t>(job.planeWidth);
   const auto wantedHeight = static_cast<int64_t>(job.planeHeight);

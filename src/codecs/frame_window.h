@@ -20,8 +20,8 @@ struct FrameWindow {
   int slotCount = 0;  // the job reads the sink's row slots below this one
 };
 
-// The entry must hold the coded size, and is rescaled to the reduced one. Nothing unless the tile without its margins
-// is exactly the frame, and the job asks for float rows of the frame's planes halved at most maxReduction times.
+// The entry must hold the coded size, and is rescaled to the reduced one. Nothing unless the tile covers the frame and
+// stays within its margins, and the job asks for float rows of the frame's planes halved at most maxReduction times.
 std::optional<FrameWindow> findFrameWindow(const TileTable& table, TileEntry& entry, const OutputJob& job,
                                            int maxReduction);
 

@@ -227,6 +227,16 @@ TEST(DctCodec, MarginsAreCutOffTheFrameNotOffEachBlock) {
   }
 }
 
+TEST(DctCodec, ThePlanesOfAnOddFrameMayBeRoundedUp) {
+  const QuantisedDct quantised = noise(129, 17, 2);
+  CodedPicture picture = linearPicture(quantised);
+  --picture.width;
+  --picture.height;
+  const OutputJob job = jobFor(picture);
+  const auto decode = decodeWholeFrame(wholeFramePart(picture), job);
+  EXPECT_TRUE(decode && decode->planes == modelDecode(quantised, job, 0, 0, 0, 0));
+}
+
 TEST(DctCodec, PlainSamplesGoThroughTheCurve) {
   const dct::OutputTable& curve = dct::dctCurveOutputTable();
   const auto codeAt = [&](int sample) { return curve[static_cast<uint16_t>(sample)] * 65536; };
