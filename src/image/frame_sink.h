@@ -9,7 +9,7 @@
 
 namespace k7z {
 
-// Overlap that a tile codes beyond its share of the frame, in samples of the rows being delivered; each 0..255.
+// Overlap that a tile codes beyond its share of the frame, in samples of the rows being delivered.
 struct Margins {
   int top = 0;
   int bottom = 0;

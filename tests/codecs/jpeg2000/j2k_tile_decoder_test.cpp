@@ -60,6 +60,19 @@ TEST(J2kTileDecoder, OverlappingTilesMakeOnePictureAtEverySize) {
   }
 }
 
+// Rounded as they stand, these margins give column 150 to both tiles at discard 1, and the last to none at discard 3.
+TEST(J2kTileDecoder, EveryColumnComesOnceWhereMarginsDoNotHalveEvenly) {
+  const Bytes part =
+      withTileTable(kWidth, kHeight, 0, {stripOfSlope(0, 301, {0, 0, 0, 7}), stripOfSlope(301, 600, {0, 0, 4, 0})});
+  for (const int discard : {0, 1, 2, 3}) {
+    SCOPED_TRACE(discard);
+    const J2kResult result = decodeJ2k(part, {kWidth, kHeight, 1, discard}).value();
+    ASSERT_EQ(result.width, kWidth >> discard);
+    EXPECT_LT(largestError(result, [&](int plane, int x, int y) { return slope(plane, x << discard, y << discard); }),
+              5e-3f);
+  }
+}
+
 TEST(J2kTileDecoder, TwoMirroredTilesChangePlaces) {
   const Bytes part = withTileTable(kWidth, kHeight, kFlipHorizontal | kFlipVertical,
                                    {stripOfSlope(0, 300, {}), stripOfSlope(300, 600, {})});
