@@ -8,7 +8,7 @@ namespace k7z {
 // The codec of a frame part. Kind 4 occurs in files but has no back-end.
 enum CodecKind : int32_t {
   CODEC_INVALID = -1,
-  CODEC_J2K_CODESTREAM = 0,  // a bare JPEG 2000 code-stream, without a tile table
+  CODEC_J2K_CODESTREAM = 0,  // A bare JPEG 2000 code-stream, without a tile table.
   CODEC_J2K_TILED = 1,
   CODEC_WAVELET = 2,
   CODEC_DCT16 = 3,

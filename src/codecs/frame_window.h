@@ -12,12 +12,12 @@ struct OutputJob;
 // The samples of a tile that a job wants, counted at the reduced size. The window lies inside the tile's size divided
 // by 2^reduction and rounded up.
 struct FrameWindow {
-  int reduction = 0;  // how often the planes are halved
+  int reduction = 0;  // How often the planes are halved.
   int left = 0;
   int top = 0;
   int width = 0;
   int height = 0;
-  int slotCount = 0;  // the job reads the sink's row slots below this one
+  int slotCount = 0;  // The job reads the sink's row slots below this one.
 };
 
 // The entry must hold the coded size, and is rescaled to the reduced one. Nothing unless the tile covers the frame and

@@ -9,6 +9,20 @@
 
 namespace k7z {
 
+// The rare case of paddedWordAt, kept apart so that the rest is small enough to be inlined.
+inline uint64_t lastPaddedWordAt(std::span<const uint8_t> bytes, size_t offset) {
+  uint64_t word = 0;
+  for (size_t i = offset; i < offset + 8; ++i) word = word << 8 | (i < bytes.size() ? bytes[i] : 0U);
+  return word;
+}
+
+// Eight bytes, the first on top; zeros beyond the end.
+inline uint64_t paddedWordAt(std::span<const uint8_t> bytes, size_t offset) {
+  if (offset + 8 <= bytes.size()) [[likely]]
+    return readBigEndian64(bytes.data() + offset);
+  return lastPaddedWordAt(bytes, offset);
+}
+
 // Bits beyond the end of the data read as zeros, so a decoding loop needs no check of its own and compares position()
 // with its limit afterwards. A hot loop should work on a local copy, which the compiler keeps in registers.
 class MsbBitReader {
@@ -19,10 +33,7 @@ class MsbBitReader {
   explicit MsbBitReader(std::span<const uint8_t> data) : data_(data) { refill(); }
 
   void refill() {
-    if (loaded_ + 8 <= data_.size()) [[likely]]
-      window_ |= readBigEndian64(data_.data() + loaded_) >> available_;
-    else
-      window_ |= loadPadded(data_, loaded_) >> available_;
+    window_ |= paddedWordAt(data_, loaded_) >> available_;
     loaded_ += (63 - available_) / 8;
     available_ |= kRefillBits;
   }
@@ -52,16 +63,10 @@ class MsbBitReader {
   size_t position() const { return loaded_ * 8 - available_; }
 
  private:
-  static uint64_t loadPadded(std::span<const uint8_t> data, size_t offset) {
-    uint64_t word = 0;
-    for (size_t i = offset; i < offset + 8; ++i) word = word << 8 | (i < data.size() ? data[i] : 0u);
-    return word;
-  }
-
   std::span<const uint8_t> data_;
   uint64_t window_ = 0;
-  size_t loaded_ = 0;       // bytes
-  unsigned available_ = 0;  // bits of the window that are loaded and not yet taken
+  size_t loaded_ = 0;       // Bytes.
+  unsigned available_ = 0;  // Bits of the window that are loaded and not yet taken.
 };
 
 }  // namespace k7z

@@ -11,9 +11,9 @@ namespace {
 constexpr size_t kMaxTiles = 3;
 constexpr uint8_t kFlipVertical = 0x10;
 constexpr uint8_t kFlipHorizontal = 0x20;
-constexpr uint8_t kForeignFlags = 0xC0;  // bit 7 marks the longer entries of the GPU hand-off
-constexpr int32_t kMaxMargin = 255;      // the GPU hand-off has one byte for a margin
-constexpr int kMaxDiscard = 32;          // no codec has more levels
+constexpr uint8_t kForeignFlags = 0xC0;  // Bit 7 marks the longer entries of the GPU hand-off.
+constexpr int32_t kMaxMargin = 255;      // The GPU hand-off has one byte for a margin.
+constexpr int kMaxDiscard = 32;          // No codec has more levels.
 
 bool readPlaneValues(ByteBuffer& in, TileTable& table) {
   const uint32_t head = in.readUInt32();

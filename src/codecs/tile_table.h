@@ -16,27 +16,27 @@ namespace k7z {
 struct TileEntry {
   static constexpr size_t kMaxValues = 9;
 
-  int32_t x = 0;  // first coded column
+  int32_t x = 0;  // First coded column.
   int32_t top = 0;
   int32_t bottom = 0;
   int32_t left = 0;
   int32_t right = 0;
-  int32_t width = 0;  // decoded size, margins included; the back-end fills it
+  int32_t width = 0;  // Decoded size, margins included; the back-end fills it.
   int32_t height = 0;
-  int32_t index = 0;                          // 0 is the leftmost tile
-  std::array<uint32_t, kMaxValues> values{};  // wavelet and DCT parts: the table's values, plane after plane
-  std::span<const uint8_t> data;              // the tile's bytes, never empty, wholly inside the part
+  int32_t index = 0;                          // 0 is the leftmost tile.
+  std::array<uint32_t, kMaxValues> values{};  // Wavelet and DCT parts: the table's values, plane after plane.
+  std::span<const uint8_t> data;              // The tile's bytes, never empty, wholly inside the part.
 };
 
 struct TileTable {
   CodecKind codecKind = CODEC_INVALID;
-  int32_t planesPerTile = 4;  // 1 or 4
-  int32_t frameWidth = 0;     // mosaic samples; 0 for a bare code-stream
+  int32_t planesPerTile = 4;  // 1 or 4.
+  int32_t frameWidth = 0;     // Mosaic samples; 0 for a bare code-stream.
   int32_t frameHeight = 0;
   bool flipHorizontal = false;
   bool flipVertical = false;
   int32_t firstTileLeftMargin = 0;
-  std::vector<TileEntry> tiles;  // left to right; the first has x = 0
+  std::vector<TileEntry> tiles;  // Left to right; the first has x = 0.
 };
 
 // Nothing if the table is malformed or claims more bytes than the part has. A bare code-stream is one tile without

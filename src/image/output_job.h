@@ -24,7 +24,7 @@ enum OutputFormatCode : int32_t {
   OUTPUT_RGB16_BOTTOM_UP = 19,
   OUTPUT_RGB_HALF_BOTTOM_UP = 20,
   OUTPUT_RAW_PLANES = 21,
-  OUTPUT_UNSET = 255,
+  OUTPUT_FORMAT_UNSET = 255,
 };
 
 // How decoded samples relate to light.
@@ -77,7 +77,7 @@ struct OutputJob {
   GradeParameterBlock gradeParameters = neutralGradeParameters();  // Colour version 5.
 
   void* outputBuffer = nullptr;
-  OutputFormatCode outputFormat = OUTPUT_UNSET;
+  OutputFormatCode outputFormat = OUTPUT_FORMAT_UNSET;
   bool linearSamples = false;  // The frame is JPEG XS.
 
   bool wantsFloatSamples() const { return colorVersion > 2; }

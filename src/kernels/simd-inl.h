@@ -68,7 +68,8 @@ HWY_INLINE Floats clampTo(Floats values, float top) {
 
 // Both limits are included, and are below 2^31.
 HWY_INLINE hn::Mask<IntTag> liesWithin(Ints values, uint32_t low, uint32_t high) {
-  return hn::Not(hn::Or(values<splatInt(static_cast<int32_t>(low)), values> splatInt(static_cast<int32_t>(high))));
+  const Ints least = splatInt(static_cast<int32_t>(low)), most = splatInt(static_cast<int32_t>(high));
+  return hn::Not(hn::Or(hn::Lt(values, least), hn::Gt(values, most)));
 }
 
 // The nearest 16-bit code, halves rounded up.

@@ -34,7 +34,7 @@ constexpr int kBasisBits = 13;
 // The orthonormal 16-point DCT basis times 2^13, rounded.
 constexpr int32_t basis(int sample, int frequency) {
   constexpr int32_t kCosines[] = {2896, 2882, 2841, 2772, 2676, 2554, 2408, 2239, 2048,
-                                  1837, 1609, 1365, 1108, 841,  565,  284,  0};  // of 0 .. 16 pi / 32
+                                  1837, 1609, 1365, 1108, 841,  565,  284,  0};  // Of 0 .. 16 pi / 32.
   if (frequency == 0) return 2048;
   const int turn = (2 * sample + 1) * frequency % 64;
   const int angle = std::min(turn, 64 - turn);

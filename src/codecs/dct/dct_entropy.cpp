@@ -10,8 +10,8 @@ namespace {
 
 constexpr unsigned kDcEscape = 6;
 constexpr unsigned kMagnitudeEscape = 8;
-constexpr unsigned kMagnitudeClasses = 9;  // the AC table has them twice: without a run, then with one
-constexpr uint32_t kMaxOffset = 0xFFFF;    // the format's counters have 16 bits
+constexpr unsigned kMagnitudeClasses = 9;  // The AC table has them twice: without a run, then with one.
+constexpr uint32_t kMaxOffset = 0xFFFF;    // The format's counters have 16 bits.
 
 struct AcPair {
   int32_t value;

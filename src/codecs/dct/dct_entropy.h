@@ -22,7 +22,7 @@ class DctEntropyDecoder {
   // Most pairs are so short that one lookup yields all of them: value class, sign, run class and their extra bits.
   static constexpr unsigned kShortPairBits = 12;
   struct ShortPair {
-    uint8_t length = 0;  // 0 if the pair has more bits than the lookup
+    uint8_t length = 0;  // 0 if the pair has more bits than the lookup.
     uint8_t run = 0;
     int16_t value = 0;
 

@@ -8,7 +8,7 @@ namespace {
 
 struct Knot {
   int sample;
-  int code;  // in 1 / 65536
+  int code;  // In 1 / 65536.
 };
 
 // The curve is known at these samples, and taken as straight between them.

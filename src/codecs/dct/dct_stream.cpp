@@ -2,13 +2,12 @@
 
 #include <algorithm>
 
+#include "runtime/byte_buffer.h"
 #include "runtime/endian.h"
 #include "runtime/numbers.h"
 
 namespace k7z::dct {
 namespace {
-
-using Bytes = std::span<const uint8_t>;
 
 constexpr size_t kFrameHeaderSize = 608;
 constexpr size_t kLargestBlockHeader = 18;
@@ -21,7 +20,7 @@ constexpr unsigned kVersion1MatrixFlags = 0b1100;
 
 // Each code is a 4-bit length and a 12-bit value, and covers the lookup from its own start to the next code's.
 template <unsigned Bits>
-bool readCodeLookup(Bytes codes, CodeLookup<Bits>& lookup) {
+bool readCodeLookup(ByteSpan codes, CodeLookup<Bits>& lookup) {
   for (size_t symbol = 0; symbol < codes.size() / 2; ++symbol) {
     const unsigned word = readBigEndian16(&codes[2 * symbol]);
     const unsigned length = word >> 12;
@@ -38,7 +37,7 @@ int countBlocks(const DctFrameHeader& header) {
   return ceilDiv(header.width, kBlockWidth) * ceilDiv(header.height, kBlockHeight);
 }
 
-bool readFrameHeader(Bytes in, DctFrameHeader& header) {
+bool readFrameHeader(ByteSpan in, DctFrameHeader& header) {
   if (in.size() < kFrameHeaderSize) return false;
   header.version = in[16];
   header.width = readBigEndian16(&in[18]);
@@ -54,21 +53,21 @@ bool readFrameHeader(Bytes in, DctFrameHeader& header) {
 }
 
 // Reads the block at `offset` and moves `offset` past its segments.
-bool readBlock(Bytes data, int version, size_t& offset, DctBlock& block) {
-  const Bytes in = data.subspan(offset);
+bool readBlock(ByteSpan data, int version, size_t& offset, DctBlock& block) {
+  const ByteSpan in = data.subspan(offset);
   if (in.size() < kLargestBlockHeader) return false;
   const size_t size = version == 1 ? size_t{kVersion1} : in[0];
   if (version == 2 && size != kOneScale && size != kPlaneScales && size != kSubBlockScales) return false;
   const unsigned matrixFlags = version == 1 ? kVersion1MatrixFlags : in[1];
-  const Bytes scales = version == 1 ? in.first(1) : in.subspan(2, size - 2 - kBitLengthsSize);
-  const Bytes bitLengths = in.subspan(size - kBitLengthsSize, kBitLengthsSize);
+  const ByteSpan scales = version == 1 ? in.first(1) : in.subspan(2, size - 2 - kBitLengthsSize);
+  const ByteSpan bitLengths = in.subspan(size - kBitLengthsSize, kBitLengthsSize);
   if (std::ranges::any_of(scales, [](uint8_t scale) { return scale == 0 || scale > kMaxScale; })) return false;
 
   offset += size;
   for (size_t plane = 0; plane < kPlaneCount; ++plane) {
     DctSegment& segment = block.segments[plane];
     if (offset >= data.size()) return false;
-    segment.offset = static_cast<uint32_t>(offset);  // 65535 blocks of the largest size take less than 4 GiB
+    segment.offset = static_cast<uint32_t>(offset);  // 65535 blocks of the largest size take less than 4 GiB.
     segment.bitLength = readBigEndian16(&bitLengths[2 * plane]);
     segment.matrix = matrixFlags >> plane & 1;
     if (size == kSubBlockScales)
@@ -82,7 +81,7 @@ bool readBlock(Bytes data, int version, size_t& offset, DctBlock& block) {
 
 }  // namespace
 
-std::optional<DctStream> parseDctStream(Bytes data) {
+std::optional<DctStream> parseDctStream(ByteSpan data) {
   DctStream stream;
   stream.data = data;
   if (!readFrameHeader(data, stream.header)) return std::nullopt;

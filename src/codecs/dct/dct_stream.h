@@ -20,10 +20,9 @@ constexpr int kBlockHeight = kSubBlockSide;
 // In row order.
 using QuantisationMatrix = std::array<uint8_t, kSubBlockSize>;
 
-// A prefix code, looked up by the next kBits bits.
+// A prefix code, looked up by the next `Bits` bits.
 template <unsigned Bits>
 struct CodeLookup {
-  static constexpr unsigned kBits = Bits;
   struct Entry {
     uint8_t length = 0;
     uint8_t symbol = 0;
@@ -38,25 +37,25 @@ struct DctCodes {
 };
 
 struct DctFrameHeader {
-  int version = 0;  // 1 or 2
-  int width = 0;    // of each plane
+  int version = 0;  // 1 or 2.
+  int width = 0;    // Of each plane.
   int height = 0;
-  std::array<QuantisationMatrix, 2> matrices{};  // A and B
+  std::array<QuantisationMatrix, 2> matrices{};  // A and B.
   DctCodes codes;
 };
 
 // One plane of one block. Its bytes lie wholly inside the stream.
 struct DctSegment {
-  uint32_t offset = 0;  // from the start of the stream
+  uint32_t offset = 0;  // From the start of the stream.
   uint16_t bitLength = 0;
-  uint8_t matrix = 0;                                // index into the header's matrices
+  uint8_t matrix = 0;                                // Index into the header's matrices.
   std::array<uint8_t, kSubBlocksPerBlock> scales{};  // 1..224
 };
 
 struct DctBlock {
-  uint16_t x = 0;  // plane samples
+  uint16_t x = 0;  // Plane samples.
   uint16_t y = 0;
-  uint16_t width = 0;  // less than a whole block at the right and bottom edges
+  uint16_t width = 0;  // Less than a whole block at the right and bottom edges.
   uint16_t height = 0;
   std::array<DctSegment, kPlaneCount> segments;
 };
@@ -64,7 +63,7 @@ struct DctBlock {
 struct DctStream {
   std::span<const uint8_t> data;
   DctFrameHeader header;
-  std::vector<DctBlock> blocks;  // never empty
+  std::vector<DctBlock> blocks;  // Never empty.
 };
 
 // Reads the frame header and every block header. Nothing if any is malformed or reaches beyond the data.

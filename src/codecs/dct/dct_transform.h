@@ -22,7 +22,7 @@ struct Reductions {
 struct DctKernel {
   int reduction;
   void (*portable)(SubBlock&, Reductions);
-  bool vectorised = true;  // whether the SIMD form, which gives the same results, is used where it can be
+  bool vectorised = true;  // Whether the SIMD form, which gives the same results, is used where it can be.
 };
 
 // The kernel that serves each reduction at the host's level: level 1 uses no SIMD, and level 3 takes reduced

@@ -54,7 +54,7 @@ class Kind3TileDecoder::DctTileState {
 
   void decodeBlocks(std::span<const DctBlock> blocks, FrameSink& sink) const {
     SegmentValues coefficients;
-    PlaneSamples samples{};  // rows are extracted whole, also where the picture ends inside the block
+    PlaneSamples samples{};  // Rows are extracted whole, also where the picture ends inside the block.
     for (const DctBlock& block : blocks) {
       for (size_t slot = 0; slot < slotCount(); ++slot) {
         const size_t plane = kCodedPlaneOfSlot[slot];

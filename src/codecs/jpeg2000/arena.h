@@ -39,7 +39,7 @@ class Arena {
   static constexpr size_t kChunkSize = 256 * 1024;
 
   std::vector<PooledArray<std::byte>> chunks_;
-  size_t used_ = 0;  // of the last chunk
+  size_t used_ = 0;  // Of the last chunk.
 };
 
 }  // namespace k7z::j2k

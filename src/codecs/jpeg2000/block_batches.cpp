@@ -72,10 +72,8 @@ BlockBatches::BlockBatches(std::span<const std::span<RankedBlock>> lists, size_t
     const bool inLanes = kindOf(longest) != kGeneralKind;
     // A wide batch is the better use of a thread, unless it would outlast the other threads' work.
     const bool wide = threads == 1 || passesOf(longest) * kMaxLaneVectors * lanes * threads <= passesLeft;
-    size_t count = std::min(!inLanes ? kGeneralBatchSize
-                            : wide   ? kMaxLaneVectors * lanes
-                                     : lanes,
-                            ranked.size() - first);
+    const size_t laneBatchSize = wide ? kMaxLaneVectors * lanes : lanes;
+    size_t count = std::min(inLanes ? laneBatchSize : kGeneralBatchSize, ranked.size() - first);
     while (kindOf(ranked[first + count - 1]) != kindOf(longest)) --count;
     batches_.push_back({blocks_.span().subspan(first, count), inLanes});
     passesLeft -= passesIn(ranked.span().subspan(first, count));

@@ -21,7 +21,7 @@ enum Flag : uint16_t {
   kSouthEast = 1 << 7,
   kNeighbours = 0xFF,
   kSignificant = 1 << 12,
-  kVisited = 1 << 13,  // by this plane's significance pass
+  kVisited = 1 << 13,  // By this plane's significance pass.
   kRefined = 1 << 14,
   kNegative = 1 << 15,
 };
@@ -43,11 +43,10 @@ constexpr auto kZeroContexts = [] {
 // The neighbours' vote on the sign, -4..4: its size is the context, and a negative one inverts the decision. Indexed
 // by the four significance flags, and the four signs above them.
 constexpr auto kSignVotes = [] {
-  std::array<int8_t, 256> table{};
+  std::array<int, 256> table{};
   for (unsigned flags = 0; flags < 256; ++flags) {
     const auto sign = [&](unsigned side) { return !(flags & side) ? 0 : flags >> 4 & side ? -1 : 1; };
-    table[flags] =
-        int8_t(3 * std::clamp(sign(kWest) + sign(kEast), -1, 1) + std::clamp(sign(kNorth) + sign(kSouth), -1, 1));
+    table[flags] = 3 * std::clamp(sign(kWest) + sign(kEast), -1, 1) + std::clamp(sign(kNorth) + sign(kSouth), -1, 1);
   }
   return table;
 }();
@@ -189,7 +188,7 @@ class BlockDecoder {
   RawDecoder rawBits_;
   Contexts contexts_;
   bool raw_ = false;
-  uint32_t halfStep_ = 0;  // of the current plane
+  uint32_t halfStep_ = 0;  // Of the current plane.
 };
 
 }  // namespace

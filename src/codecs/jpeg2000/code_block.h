@@ -41,7 +41,7 @@ constexpr bool endsCodeword(uint8_t style, int pass) {
 struct CodewordPiece {
   static constexpr uint32_t kMaxLength = (1 << 24) - 1;
 
-  uint32_t offset;  // in the code-stream
+  uint32_t offset;  // In the code-stream.
   uint32_t length : 24;
   uint32_t passes : 8;
 };
@@ -61,17 +61,17 @@ struct CodeBlock {
   uint16_t height = 0;
   Orientation orientation = kLL;
   uint8_t style = 0;
-  uint8_t planes = 0;  // the band's less the missing ones
-  uint8_t passes = 0;  // 0: the block is all zeros and has neither pieces nor coefficients
+  uint8_t planes = 0;  // The band's less the missing ones.
+  uint8_t passes = 0;  // 0: the block is all zeros and has neither pieces nor coefficients.
   uint8_t pieceCount = 0;
-  uint8_t lengthBits = 3;  // the packet headers' Lblock
+  uint8_t lengthBits = 3;  // The packet headers' Lblock.
 
   std::span<const CodewordPiece> codewordPieces() const { return {pieces, pieceCount}; }
   int decodedPasses() const { return std::min<int>(passes, passesOfPlanes(kMaxDecodedPlanes)); }
   int decodedPlanes() const { return planesOfPasses(decodedPasses()); }
   int undecodedPlanes() const { return planes - decodedPlanes(); }
 
-  size_t coefficientBytes() const { return static_cast<size_t>(decodedPlanes() + 2 + 7) / 8; }  // half step and sign
+  size_t coefficientBytes() const { return static_cast<size_t>(decodedPlanes() + 2 + 7) / 8; }  // Half step and sign.
   size_t linePitch() const { return (size_t{width} + 15) / 16 * 16; }
   size_t storageSize() const { return height * coefficientBytes() * linePitch(); }
   uint8_t* line(size_t y, size_t byte) const { return coefficients + (y * coefficientBytes() + byte) * linePitch(); }

@@ -3,7 +3,7 @@
 #include <limits>
 
 #include "codecs/jpeg2000/marker_segments.h"
-#include "codecs/jpeg2000/stream_error.h"
+#include "codecs/stream_error.h"
 #include "runtime/numbers.h"
 
 namespace k7z::j2k {
@@ -25,7 +25,7 @@ constexpr size_t kTilePartHeadSize = 14;
 
 struct Geometry {
   Rect image;
-  Rect firstTile;  // not cut to the image
+  Rect firstTile;  // Not cut to the image.
   std::vector<int> precisions;
 
   int64_t columns() const { return ceilDiv(image.x1 - firstTile.x0, firstTile.width()); }
@@ -73,7 +73,7 @@ Geometry readSiz(ByteBuffer in) {
   require(components >= 1 && components <= kMaxComponents, "too many components");
   require(geometry.columns() * geometry.rows() * int64_t(components) <= kMaxTileComponents, "too many tiles");
   while (geometry.precisions.size() < components) {
-    geometry.precisions.push_back((in.readUInt8() & 0x7F) + 1);  // signed or not, samples are delivered around 0
+    geometry.precisions.push_back((in.readUInt8() & 0x7F) + 1);  // Signed or not, samples are delivered around 0.
     require(geometry.precisions.back() <= 38, "a component is too deep");
     require(in.readUInt16() == 0x0101, "a component is subsampled");
   }
@@ -84,7 +84,7 @@ Geometry readSiz(ByteBuffer in) {
 void readHeader(ByteBuffer& in, Marker end, CodingSegments& segments) {
   while (!startsWith(in, end)) {
     const uint16_t marker = in.readUInt16();
-    if (marker >= 0xFF30 && marker <= 0xFF3F) continue;  // reserved, and without a length
+    if (marker >= 0xFF30 && marker <= 0xFF3F) continue;  // Reserved, and without a length.
     ByteBuffer body = readSegmentBody(in);
     segments.read(marker, body);
   }

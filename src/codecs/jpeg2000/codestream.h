@@ -19,15 +19,15 @@ struct ComponentStyle {
   int blockWidthLog = 0;
   int blockHeightLog = 0;
   uint8_t blockStyle = 0;
-  uint8_t transformation = 0;                           // 0 is the 9/7, 1 the 5/3, others name an ATK segment
-  std::array<uint8_t, kMaxLevels + 1> precinctSizes{};  // for each resolution: log2 of the height << 4 | of the width
+  uint8_t transformation = 0;                           // 0 is the 9/7, 1 the 5/3, others name an ATK segment.
+  std::array<uint8_t, kMaxLevels + 1> precinctSizes{};  // For each resolution: log2 of the height << 4 | of the width.
 };
 
 // From QCD or QCC.
 struct Quantisation {
   int guardBits = 0;
-  bool derived = false;          // only the lowest band has a value
-  std::vector<uint16_t> values;  // exponent << 11 | mantissa, from the lowest band up
+  bool derived = false;          // Only the lowest band has a value.
+  std::vector<uint16_t> values;  // exponent << 11 | mantissa, from the lowest band up.
 };
 
 struct ComponentCoding {
@@ -56,16 +56,16 @@ struct Tile {
   bool packetsMayBeNumbered = false;    // SOP
   bool packetHeadersAreClosed = false;  // EPH
   std::vector<ComponentCoding> components;
-  std::vector<Progression> progressions;        // at least one
-  std::vector<std::span<const uint8_t>> parts;  // the packets of each tile-part; at least one
+  std::vector<Progression> progressions;        // At least one.
+  std::vector<std::span<const uint8_t>> parts;  // The packets of each tile-part; at least one.
 };
 
 struct Codestream {
   std::span<const uint8_t> bytes;
   Rect image;
   int tileColumns = 0;
-  std::vector<Tile> tiles;  // row after row
-  bool closed = false;      // it ends with EOC, so packets that it lacks were left out, not lost
+  std::vector<Tile> tiles;  // Row after row.
+  bool closed = false;      // It ends with EOC, so packets that it lacks were left out, not lost.
 
   int componentCount() const { return static_cast<int>(tiles.front().components.size()); }
   int fewestLevels() const;

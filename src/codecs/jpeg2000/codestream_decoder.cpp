@@ -113,7 +113,7 @@ void CodestreamDecoder::readPacketRun(size_t number, Arena& arena) {
   codedBlocks_[number] = collectBlocks(selected, selection_, arena);
 }
 
-bool CodestreamDecoder::decodeSlice(int slice, RowForm form, const std::function<void(const Row&)>& receive) {
+bool CodestreamDecoder::decodeSlice(int slice, RowForm form, FunctionRef<void(const Row&)> receive) {
   const auto planBatches = [&] {
     batches_ = BlockBatches(codedBlocks_, arenas_.size());
     blockWork_.setCount(batches_.count());

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <atomic>
-#include <functional>
 #include <vector>
 
 #include "codecs/jpeg2000/block_batches.h"
@@ -31,14 +30,14 @@ class CodestreamDecoder {
   Rect decodedArea() const { return stream_.image.reduced(selection_.discard); }
 
   // Does a share of the work. If the stream is damaged, one slice throws and others may answer false.
-  bool decodeSlice(int slice, RowForm form, const std::function<void(const Row&)>& receive);
+  bool decodeSlice(int slice, RowForm form, FunctionRef<void(const Row&)> receive);
 
  private:
   // Packets that can be read without any others.
   struct PacketRun {
     size_t tile;
     bool wholeTile;
-    size_t component;  // if not the whole tile
+    size_t component;  // If not the whole tile.
   };
 
   struct RowRun {
@@ -55,12 +54,12 @@ class CodestreamDecoder {
 
   const Codestream stream_;
   const Selection selection_;
-  std::vector<Arena> arenas_;              // one for each slice
-  std::vector<TileComponent> components_;  // tile after tile
+  std::vector<Arena> arenas_;              // One for each slice.
+  std::vector<TileComponent> components_;  // Tile after tile.
 
   std::vector<PacketRun> packetRuns_;
-  std::vector<std::span<RankedBlock>> codedBlocks_;  // what each packet run found
-  std::atomic<size_t> work_ = 0;                     // that those blocks will take
+  std::vector<std::span<RankedBlock>> codedBlocks_;  // What each packet run found.
+  std::atomic<size_t> work_ = 0;                     // That those blocks will take.
   BlockBatches batches_;
   std::vector<RowRun> rowRuns_;
 

@@ -40,7 +40,7 @@ class FrameBudget {
 
  private:
   static constexpr int64_t kMargins = 256;
-  static constexpr int64_t kLargestPlane = 4096 * 2304;  // of an 8K frame
+  static constexpr int64_t kLargestPlane = 4096 * 2304;  // Of an 8K frame.
   static constexpr int64_t kVisitsPerItem = 64;
 
   static int64_t sideOf(size_t side) { return static_cast<int64_t>(std::min<size_t>(side, 65535)) + 1; }
@@ -127,9 +127,9 @@ class J2kTileDecoder final : public TileDecoder {
   }
 
   const int sliceCount_;
-  int64_t planeWidth_ = 0;  // of the whole frame, at full resolution
+  int64_t planeWidth_ = 0;  // Of the whole frame, at full resolution.
   int64_t planeHeight_ = 0;
-  std::vector<std::unique_ptr<CodestreamDecoder>> decoders_;  // one for each entry
+  std::vector<std::unique_ptr<CodestreamDecoder>> decoders_;  // One for each entry.
 };
 
 }  // namespace

@@ -16,8 +16,8 @@ struct LiftingStep {
 // A symmetric wavelet kernel. Its steps work on even and odd samples in turn, and edges are mirrored.
 struct LiftingKernel {
   bool reversible = false;
-  int firstParity = 0;  // 0: the first step changes the even samples
-  float scale = 1;      // before the steps, even samples are multiplied and odd ones divided by it
+  int firstParity = 0;  // 0: the first step changes the even samples.
+  float scale = 1;      // Before the steps, even samples are multiplied and odd ones divided by it.
   std::vector<LiftingStep> steps;
 
   int parityOfStep(size_t step) const { return (firstParity + static_cast<int>(step)) & 1; }

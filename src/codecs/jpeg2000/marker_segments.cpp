@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "codecs/jpeg2000/code_block.h"
-#include "codecs/jpeg2000/stream_error.h"
+#include "codecs/stream_error.h"
 
 namespace k7z::j2k {
 namespace {
@@ -151,7 +151,7 @@ void CodingSegments::readCod(ByteBuffer& in) {
   tile_.packetHeadersAreClosed = flags & 4;
   order_ = readOrder(in);
   tile_.layers = in.readUInt16();
-  in.skip(1);  // the colour transform: planes are delivered as they are coded
+  in.skip(1);  // The colour transform: planes are delivered as they are coded.
   const ComponentStyle style = readComponentStyle(in, flags & kHasPrecincts);
   for (size_t component = 0; component < ranks_.size(); ++component) setStyle(component, rankOf(false), style);
 }

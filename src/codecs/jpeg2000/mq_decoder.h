@@ -50,7 +50,7 @@ class MqDecoder {
 
   void readByte() {
     const bool stuffed = byteAt(position_) == 0xFF;
-    if (stuffed && byteAt(position_ + 1) > 0x8F) {  // a marker: the codeword is over
+    if (stuffed && byteAt(position_ + 1) > 0x8F) {  // A marker: the codeword is over.
       c_ += 0xFF00;
       bitsLeft_ = 8;
       return;

@@ -84,7 +84,7 @@ void readPackets(PacketReader& reader, const Tile& tile, std::span<const TileCom
       rest = rest.subspan(turn.size());
       for (int layer = 0; layer < std::min(progression.layerEnd, tile.layers); ++layer) {
         for (const Visit& visit : turn) {
-          if (visit.precinct->layersRead != layer) continue;  // an earlier progression had it
+          if (visit.precinct->layersRead != layer) continue;  // An earlier progression had it.
           if (missing == 0 || !reader.readPacket(*visit.precinct)) return;
           missing -= visit.selected;
         }

@@ -9,8 +9,8 @@ namespace k7z::j2k {
 
 // The part of a tile that is to be decoded.
 struct Selection {
-  int components = 0;  // the first so many
-  int discard = 0;     // levels
+  int components = 0;  // The first so many.
+  int discard = 0;     // Levels.
 
   int resolutionsOf(const ComponentCoding& coding) const { return coding.style.levels + 1 - discard; }
 };

@@ -25,10 +25,10 @@ class PacketReader {
 
   const Codestream& stream_;
   const Tile& tile_;
-  std::span<const uint8_t> rest_;  // of the current tile-part
+  std::span<const uint8_t> rest_;  // Of the current tile-part.
   std::span<const std::span<const uint8_t>> laterParts_;
   Arena& arena_;
-  std::vector<std::span<CodewordPiece>> announced_;  // by the current header, waiting for their offsets
+  std::vector<std::span<CodewordPiece>> announced_;  // By the current header, waiting for their offsets.
 };
 
 }  // namespace k7z::j2k

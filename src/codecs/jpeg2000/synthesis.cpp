@@ -5,7 +5,7 @@
 #include <cmath>
 #include <memory>
 
-#include "codecs/jpeg2000/stream_error.h"
+#include "codecs/stream_error.h"
 
 #undef HWY_TARGET_INCLUDE
 #define HWY_TARGET_INCLUDE "codecs/jpeg2000/synthesis.cpp"
@@ -38,7 +38,7 @@ class RowStore {
   }
 
  private:
-  static constexpr size_t kSlack = 16;  // the widest vector
+  static constexpr size_t kSlack = 16;  // The widest vector.
 
   PooledArray<T> samples_;
   size_t used_ = 0;
@@ -130,7 +130,7 @@ class Level {
         area_(component.resolutions[size_t(resolution)].area),
         width_(static_cast<size_t>(area_.width())),
         gain_(gain),
-        top_(std::max(area_.y0, firstRow - std::ssize(kernel_.steps))),  // each step spoils a row next to a false edge
+        top_(std::max(area_.y0, firstRow - std::ssize(kernel_.steps))),  // Each step spoils a row next to a false edge.
         next_(top_),
         ringMask_(ringSize(component) - 1),
         ring_(store.take(width_, ringMask_ + 1)),
@@ -216,11 +216,11 @@ class Level {
   const Rect area_;
   const size_t width_;
   const float gain_;
-  const int64_t top_;  // the first row taken in
-  int64_t next_;       // the next one
+  const int64_t top_;  // The first row taken in.
+  int64_t next_;       // The next one.
   const size_t ringMask_;
   T* const ring_;
-  const std::array<T*, 2> halves_;  // a row's samples 0, 2, 4... and 1, 3, 5...
+  const std::array<T*, 2> halves_;  // A row's samples 0, 2, 4... and 1, 3, 5...
   std::unique_ptr<Level> lower_;
 };
 
@@ -249,7 +249,7 @@ void convertRow(const T* HWY_RESTRICT in, size_t width, float unit, RowForm form
 
 template <class T>
 void synthesise(const TileComponent& component, int resolution, int64_t firstRow, int64_t endRow, RowForm form,
-                const RowReceiver& receive) {
+                RowReceiver receive) {
   const auto width = static_cast<size_t>(component.resolutions[size_t(resolution)].area.width());
   const float unit = std::ldexp(1.0f, -component.coding->precision);
   const bool converts = kReversible<T> || !form.floatSamples || form.mirrored;
@@ -264,7 +264,7 @@ void synthesise(const TileComponent& component, int resolution, int64_t firstRow
 }
 
 void synthesiseRowsOnTarget(const TileComponent& component, int resolution, int64_t firstRow, int64_t endRow,
-                            RowForm form, const RowReceiver& receive) {
+                            RowForm form, RowReceiver receive) {
   const auto run = component.coding->kernel.reversible ? synthesise<int32_t> : synthesise<float>;
   run(component, resolution, firstRow, endRow, form, receive);
 }
@@ -279,7 +279,7 @@ namespace k7z::j2k {
 HWY_EXPORT(synthesiseRowsOnTarget);
 
 void synthesiseRows(const TileComponent& component, int resolution, int64_t firstRow, int64_t endRow, RowForm form,
-                    const RowReceiver& receive) {
+                    RowReceiver receive) {
   HWY_DYNAMIC_DISPATCH(synthesiseRowsOnTarget)(component, resolution, firstRow, endRow, form, receive);
 }
 

@@ -6,7 +6,7 @@
 #include <span>
 
 #include "codecs/jpeg2000/geometry.h"
-#include "codecs/jpeg2000/stream_error.h"
+#include "codecs/stream_error.h"
 
 namespace k7z::j2k {
 
@@ -47,7 +47,7 @@ class HeaderBits {
 class TagTree {
  public:
   struct Node {
-    uint16_t bound = 0;  // the value is at least this
+    uint16_t bound = 0;  // The value is at least this.
     bool known = false;
   };
 
@@ -84,7 +84,7 @@ class TagTree {
 
   int64_t columns_ = 0;
   int64_t rows_ = 0;
-  Node* nodes_ = nullptr;  // level after level, the root first
+  Node* nodes_ = nullptr;  // Level after level, the root first.
 };
 
 }  // namespace k7z::j2k

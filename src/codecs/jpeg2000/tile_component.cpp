@@ -108,7 +108,7 @@ int64_t countLayoutItems(const Rect& tile, const ComponentStyle& style) {
   int64_t count = 0;
   for (int number = 0; number <= style.levels; ++number) {
     const ResolutionShape shape(tile, style, number);
-    count += kItemsPerPrecinct * (1 + shape.precinctGrid().area());  // a resolution costs about as much
+    count += kItemsPerPrecinct * (1 + shape.precinctGrid().area());  // A resolution costs about as much.
     for (size_t b = 0; b < shape.bandCount(); ++b) count += shape.blockGrid(b).area();
   }
   return count;

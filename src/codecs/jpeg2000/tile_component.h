@@ -15,7 +15,7 @@ namespace k7z::j2k {
 struct Band {
   Rect area;
   int planes = 0;
-  float step = 0;  // of the quantiser, the picture's range being 1
+  float step = 0;  // Of the quantiser, the picture's range being 1.
   int blockWidthLog = 0;
   int blockHeightLog = 0;
   Rect blockGrid;
@@ -28,13 +28,13 @@ struct Band {
 
 struct PrecinctBand {
   const Band* band = nullptr;
-  Rect blockGrid;  // its share of the band's; may be empty
+  Rect blockGrid;  // Its share of the band's; may be empty.
   TagTree firstLayers;
   TagTree missingPlanes;
 };
 
 struct Precinct {
-  int64_t x = 0;  // where it starts in the tile, at full resolution
+  int64_t x = 0;  // Where it starts in the tile, at full resolution.
   int64_t y = 0;
   int layersRead = 0;
   std::span<PrecinctBand> bands;
@@ -42,13 +42,13 @@ struct Precinct {
 
 struct Resolution {
   Rect area;
-  std::span<Band> bands;  // LL for the lowest resolution, else HL, LH and HH
+  std::span<Band> bands;  // LL for the lowest resolution, else HL, LH and HH.
   std::span<Precinct> precincts;
 };
 
 struct TileComponent {
   const ComponentCoding* coding = nullptr;
-  std::span<Resolution> resolutions;  // from the lowest up
+  std::span<Resolution> resolutions;  // From the lowest up.
 };
 
 // What laying out the whole component costs, in items of about a block's size.

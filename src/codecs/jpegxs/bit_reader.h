@@ -3,27 +3,16 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <span>
-#include <stdexcept>
+
+#include "codecs/stream_error.h"
+#include "runtime/byte_buffer.h"
 
 namespace k7z::jpegxs {
-
-using Bytes = std::span<const uint8_t>;
-
-// The stream is damaged, or uses something that no mosaic profile allows.
-struct StreamError : std::runtime_error {
-  using std::runtime_error::runtime_error;
-};
-
-inline void require(bool condition, const char* complaint) {
-  if (!condition) [[unlikely]]
-    throw StreamError(complaint);
-}
 
 // Takes bits from the top of each byte first. Reading past the end throws.
 class BitReader {
  public:
-  explicit BitReader(Bytes bytes = {}) : bytes_(bytes) {}
+  explicit BitReader(ByteSpan bytes = {}) : bytes_(bytes) {}
 
   // count is at most 32.
   uint32_t bits(int count) {
@@ -40,19 +29,19 @@ class BitReader {
   bool flag() { return bits(1) != 0; }
 
   // What follows the next byte boundary.
-  Bytes rest() const { return bytes_.subspan((position_ + 7) / 8); }
+  ByteSpan rest() const { return bytes_.subspan((position_ + 7) / 8); }
 
   // Takes whole bytes from the next byte boundary.
-  Bytes bytes(size_t count) {
-    const Bytes all = rest();
+  ByteSpan bytes(size_t count) {
+    const ByteSpan all = rest();
     require(count <= all.size(), "length runs past the end");
     position_ = (bytes_.size() - all.size() + count) * 8;
     return all.first(count);
   }
 
  private:
-  Bytes bytes_;
-  size_t position_ = 0;  // bits
+  ByteSpan bytes_;
+  size_t position_ = 0;  // Bits.
 };
 
 }  // namespace k7z::jpegxs

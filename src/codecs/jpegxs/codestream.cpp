@@ -43,7 +43,7 @@ std::vector<PacketShape> listPackets(const Header& header) {
 
 }  // namespace
 
-Codestream::Codestream(Bytes bytes) : bytes_(bytes) {
+Codestream::Codestream(ByteSpan bytes) : bytes_(bytes) {
   BitReader in(bytes);
   header_ = readHeader(in);
   bands_ = listBands(header_);
@@ -60,7 +60,7 @@ int Codestream::bandIndex(int component, int type) const {
   return component < transformed ? type * transformed + component : (header_.bandTypes() - 1) * transformed + component;
 }
 
-Bytes Codestream::slice(int number) const {
+ByteSpan Codestream::slice(int number) const {
   require(isWhole(), "slices cut off or out of step");
   return slices_[number];
 }
@@ -74,13 +74,13 @@ Precinct Codestream::readPrecinct(BitReader& in) const {
 }
 
 // There is no index, and markers also occur in coded data: the only way is from one precinct's length to the next.
-std::vector<Bytes> Codestream::findSlices(BitReader& in) const {
+std::vector<ByteSpan> Codestream::findSlices(BitReader& in) const {
   const int rows = ceilDiv(header_.height, 1 << header_.levelsY);
   const int columns = ceilDiv(header_.width, header_.precinctWidth);
-  std::vector<Bytes> slices;
+  std::vector<ByteSpan> slices;
   for (int row = 0; row < rows; row += header_.sliceHeight) {
     require(in.bits(16) == kSliceHeader && in.bits(16) == 4 && in.bits(16) == slices.size(), "bad slice header");
-    const Bytes start = in.rest();
+    const ByteSpan start = in.rest();
     for (int left = std::min(header_.sliceHeight, rows - row) * columns; left > 0; --left) readPrecinct(in);
     slices.push_back(start.first(start.size() - in.rest().size()));
   }

@@ -9,8 +9,8 @@
 namespace k7z::jpegxs {
 
 inline constexpr int kMaxBands = 40;
-inline constexpr int kGroupSize = 4;  // coefficients that share a bit-plane count
-inline constexpr int kRunSize = 8;    // groups that share a significance flag
+inline constexpr int kGroupSize = 4;  // Coefficients that share a bit-plane count.
+inline constexpr int kRunSize = 8;    // Groups that share a significance flag.
 
 // Half size leaves out the finest wavelet level and gives a mosaic half as wide and half as tall.
 enum class Resolution { kFull, kHalf };
@@ -32,7 +32,7 @@ struct Band {
   BandAxis y;
   int width = 0;
   int height = 0;
-  int precinctLinesLog2 = 0;  // a precinct holds 1, 2 or 4 of its lines
+  int precinctLinesLog2 = 0;  // A precinct holds 1, 2 or 4 of its lines.
 
   // Nothing else is predicted from a band that is not needed, so it can be left unread.
   bool neededAt(Resolution resolution) const {
@@ -50,19 +50,19 @@ struct PacketShape {
 struct Precinct {
   int quantisation = 0;
   int refinement = 0;
-  Bytes bandModes;  // 2 bits for each band
-  Bytes packets;
+  ByteSpan bandModes;  // 2 bits for each band.
+  ByteSpan packets;
 };
 
 class Codestream {
  public:
   // Throws StreamError if the headers are refused. The bytes must outlive the object.
-  explicit Codestream(Bytes bytes);
+  explicit Codestream(ByteSpan bytes);
 
-  Bytes bytes() const { return bytes_; }
+  ByteSpan bytes() const { return bytes_; }
   const Header& header() const { return header_; }
   const std::vector<Band>& bands() const { return bands_; }
-  const std::vector<PacketShape>& packets() const { return packets_; }  // those of one precinct, in order
+  const std::vector<PacketShape>& packets() const { return packets_; }  // Those of one precinct, in order.
 
   // Types count from the coarsest band to the finest. A component without a wavelet has type 0 only.
   int bandIndex(int component, int type) const;
@@ -71,18 +71,18 @@ class Codestream {
   bool isWhole() const { return !slices_.empty(); }
 
   // The precincts of a slice, row after row. Throws unless the stream is whole.
-  Bytes slice(int number) const;
+  ByteSpan slice(int number) const;
 
   Precinct readPrecinct(BitReader& in) const;
 
  private:
-  std::vector<Bytes> findSlices(BitReader& in) const;
+  std::vector<ByteSpan> findSlices(BitReader& in) const;
 
-  Bytes bytes_;
+  ByteSpan bytes_;
   Header header_;
   std::vector<Band> bands_;
   std::vector<PacketShape> packets_;
-  std::vector<Bytes> slices_;
+  std::vector<ByteSpan> slices_;
 };
 
 }  // namespace k7z::jpegxs

@@ -31,7 +31,7 @@ class CoefficientWindow {
   PooledArray<int16_t> storage_;
   std::vector<PrecinctLines> ring_;
   int top_ = 0;
-  int nextRow_ = 0;  // the ring holds the rows from top_ up to this one
+  int nextRow_ = 0;  // The ring holds the rows from top_ up to this one.
 };
 
 }  // namespace k7z::jpegxs

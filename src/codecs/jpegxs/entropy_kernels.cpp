@@ -29,7 +29,7 @@ HWY_INLINE auto lanesBefore(size_t end, size_t first) { return hn::FirstN(kU8, H
 
 // The codes stand for the differences 0, -1, +1, -2, +2 ... from the prediction until the room below it runs out, and
 // for the remaining positive ones after that. No prediction is a prediction without room.
-void resolveCountsImpl(const LineCoding& line, bool predicted, const uint8_t* codes, uint8_t* counts) {
+void resolveCounts(const LineCoding& line, bool predicted, const uint8_t* codes, uint8_t* counts) {
   const size_t groups = line.groups;
   const U8 truncation = hn::Set(kU8, static_cast<uint8_t>(line.truncation));
   const U8 aboveMask = hn::Set(kU8, predicted ? 0xFF : 0);
@@ -133,8 +133,8 @@ void dequantiseGroups(const LineCoding line, const uint8_t* HWY_RESTRICT counts,
   }
 }
 
-void readGroupsImpl(const LineCoding& line, const uint8_t* counts, PartCursor& data, uint8_t* scratch,
-                    int16_t* coefficients) {
+void readGroups(const LineCoding& line, const uint8_t* counts, PartCursor& data, uint8_t* scratch,
+                int16_t* coefficients) {
   const size_t end = data.bit + measureGroups(line, counts, scratch);
   require(end <= data.part.size() * 8, "data part too short");
   const auto gather = line.truncation == 0 && !line.separateSigns ? gatherGroups<true> : gatherGroups<false>;
@@ -150,16 +150,16 @@ HWY_AFTER_NAMESPACE();
 #if HWY_ONCE
 namespace k7z::jpegxs {
 
-HWY_EXPORT(resolveCountsImpl);
-HWY_EXPORT(readGroupsImpl);
+HWY_EXPORT(resolveCounts);
+HWY_EXPORT(readGroups);
 
 void resolveCounts(const LineCoding& line, bool predicted, const uint8_t* codes, uint8_t* counts) {
-  HWY_DYNAMIC_DISPATCH(resolveCountsImpl)(line, predicted, codes, counts);
+  HWY_DYNAMIC_DISPATCH(resolveCounts)(line, predicted, codes, counts);
 }
 
 void readGroups(const LineCoding& line, const uint8_t* counts, PartCursor& data, uint8_t* scratch,
                 int16_t* coefficients) {
-  HWY_DYNAMIC_DISPATCH(readGroupsImpl)(line, counts, data, scratch, coefficients);
+  HWY_DYNAMIC_DISPATCH(readGroups)(line, counts, data, scratch, coefficients);
 }
 
 }  // namespace k7z::jpegxs

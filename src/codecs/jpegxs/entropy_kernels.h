@@ -23,20 +23,20 @@ inline constexpr uint8_t kEmptyGroup = 0x80;
 
 struct LineCoding {
   size_t groups = 0;
-  int truncation = 0;  // low bit planes that are not sent, 0..15
+  int truncation = 0;  // Low bit planes that are not sent, 0..15.
   bool uniformQuantiser = false;
   bool separateSigns = false;
 };
 
 // A position in a part that runs on from one line to the next.
 struct PartCursor {
-  Bytes part;
+  ByteSpan part;
   size_t bit = 0;
 };
 
 // Writes the values of the part's unary codes, saturated below 128, until the part ends or at least `wanted` are
 // written. Answers how many that are.
-size_t expandUnaryCodes(Bytes part, size_t wanted, uint8_t* codes);
+size_t expandUnaryCodes(ByteSpan part, size_t wanted, uint8_t* codes);
 
 // Turns one code for each group into its count. On entry `counts` holds the line above, which is used only if
 // `predicted`; the bytes beyond the line keep their values. Throws if a count exceeds kMaxCount.

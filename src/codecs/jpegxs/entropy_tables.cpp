@@ -16,7 +16,7 @@ static_assert(std::endian::native == std::endian::little);
 struct UnaryByte {
   uint64_t values = 0;
   uint32_t count = 0;
-  uint32_t trailingOnes = 0;  // the start of a code that ends in a later byte
+  uint32_t trailingOnes = 0;  // The start of a code that ends in a later byte.
 };
 
 constexpr auto kUnaryBytes = [] {
@@ -50,8 +50,8 @@ constexpr auto kNegatedLanes = [] {
 
 }  // namespace
 
-size_t expandUnaryCodes(Bytes part, size_t wanted, uint8_t* codes) {
-  constexpr uint32_t kSaturated = 64;  // far beyond any valid code
+size_t expandUnaryCodes(ByteSpan part, size_t wanted, uint8_t* codes) {
+  constexpr uint32_t kSaturated = 64;  // Far beyond any valid code.
   size_t written = 0;
   uint32_t pendingOnes = 0;
   for (const uint8_t byte : part) {
@@ -75,7 +75,7 @@ void readSeparateSigns(size_t groups, PartCursor& signs, int16_t* coefficients) 
     const uint64_t nonZero = (lanes + 0x7FFF * kLaneOnes) >> 15 & kLaneOnes;
     const unsigned nextBits = (bytes[bit / 8] << 8 | bytes[bit / 8 + 1]) >> (12 - bit % 8) & 15;
     const uint64_t negated = kNegatedLanes[nonZero * 0x1000'2000'4000'8000 >> 60][nextBits];
-    lanes = (lanes ^ negated * 0xFFFF) + negated;  // no lane carries, since none of these is zero
+    lanes = (lanes ^ negated * 0xFFFF) + negated;  // No lane carries, since none of these is zero.
     std::memcpy(group, &lanes, sizeof lanes);
     bit += nonZero * kLaneOnes >> 48;
     require(bit <= end, "sign part too short");

@@ -16,7 +16,7 @@ constexpr int kLongHeaderRowSize = 32752;
 constexpr uint64_t kMaxSamplesPerByte = 256;
 
 void readPicture(BitReader& in, Header& header) {
-  in.bytes(8);  // stream length, profile and level: the other fields say all that matters
+  in.bytes(8);  // Stream length, profile and level: the other fields say all that matters.
   header.width = in.field(16);
   header.height = in.field(16);
   const int precinctUnits = in.field(16);
@@ -32,7 +32,7 @@ void readPicture(BitReader& in, Header& header) {
   header.levelsX = in.field(4);
   header.levelsY = in.field(4);
   header.longPacketHeaders = in.flag() || header.width * kComponents >= kLongHeaderRowSize;
-  in.flag();  // whether raw counts may vary within a band; every packet says so itself
+  in.flag();  // Whether raw counts may vary within a band; every packet says so itself.
   for (bool* mode : {&header.uniformQuantiser, &header.separateSigns, &header.insignificantIsZero}) {
     require(!in.flag(), "unknown coding mode");
     *mode = in.flag();
@@ -100,7 +100,7 @@ void readColorTransform(BitReader& in, Header& header) {
 }
 
 void readColorPattern(BitReader& in, Header& header) {
-  using Sites = std::array<int, 8>;  // x and y of red, green, green and blue
+  using Sites = std::array<int, 8>;  // x and y of red, green, green and blue.
   constexpr Sites kRggb{0, 0, 1, 0, 0, 1, 1, 1}, kBggr{1, 1, 1, 0, 0, 1, 0, 0};
   constexpr Sites kGrbg{1, 0, 0, 0, 1, 1, 0, 1}, kGbrg{0, 1, 0, 0, 1, 1, 1, 0};
   constexpr int kOneSample = 32768;
@@ -126,23 +126,23 @@ constexpr SegmentType kSegmentTypes[] = {
     {kColorTransform, readColorTransform, true}, {kColorPattern, readColorPattern, true},
 };
 
-Bytes readPayload(BitReader& in) {
+ByteSpan readPayload(BitReader& in) {
   const size_t length = in.bits(16);
   require(length >= 2, "segment length under 2");
   return in.bytes(length - 2);
 }
 
-void readSegment(Bytes payload, void (*read)(BitReader&, Header&), Header& header) {
+void readSegment(ByteSpan payload, void (*read)(BitReader&, Header&), Header& header) {
   BitReader in(payload);
   read(in, header);
   require(in.rest().empty(), "segment too long");
 }
 
-std::map<uint32_t, Bytes> collectSegments(BitReader& in) {
-  std::map<uint32_t, Bytes> segments;
+std::map<uint32_t, ByteSpan> collectSegments(BitReader& in) {
+  std::map<uint32_t, ByteSpan> segments;
   while (BitReader(in.rest()).bits(16) != kSliceHeader) {
     const uint32_t marker = in.bits(16);
-    const Bytes payload = readPayload(in);
+    const ByteSpan payload = readPayload(in);
     if (marker == kComment) continue;
     require(std::ranges::count(kSegmentTypes, marker, &SegmentType::marker) != 0, "unknown marker");
     require(segments.emplace(marker, payload).second, "segment given twice");
@@ -160,7 +160,7 @@ Header readHeader(BitReader& in) {
   Header header;
   readSegment(readPayload(in), readPicture, header);
 
-  const std::map<uint32_t, Bytes> segments = collectSegments(in);
+  const std::map<uint32_t, ByteSpan> segments = collectSegments(in);
   for (const SegmentType& type : kSegmentTypes) {
     const auto found = segments.find(type.marker);
     require(found != segments.end() || !type.required, "segment missing");

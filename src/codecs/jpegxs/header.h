@@ -31,19 +31,19 @@ struct OutputScaling {
   enum class Curve { kLinear, kQuadratic, kExtended };
 
   Curve curve = Curve::kLinear;
-  int depth = 0;        // bits of an output sample, 8..16
-  int workingBits = 0;  // Bw, depth..20
-  int dcOffset = 0;     // DCO; quadratic only
-  int toeEnd = 0;       // T1; this and the next two are for the extended curve only
+  int depth = 0;        // Bits of an output sample, 8..16.
+  int workingBits = 0;  // Bw, depth..20.
+  int dcOffset = 0;     // DCO; quadratic only.
+  int toeEnd = 0;       // T1; this and the next two are for the extended curve only.
   int linearEnd = 0;    // T2
   int slopeShift = 0;   // E
 };
 
 struct StarTetrixParameters {
-  bool inLine = false;      // Cf = 3: each pair of mosaic rows stands alone
+  bool inLine = false;      // Cf = 3: each pair of mosaic rows stands alone.
   int redShift = 0;         // e1
   int blueShift = 0;        // e2
-  bool greenFirst = false;  // Ct: the cell's top-left site is green
+  bool greenFirst = false;  // Ct: the cell's top-left site is green.
 };
 
 struct BandWeight {
@@ -52,19 +52,19 @@ struct BandWeight {
 };
 
 struct Header {
-  int width = 0;                     // W, of one component: half the mosaic's
+  int width = 0;                     // W, of one component: half the mosaic's.
   int height = 0;                    // H
-  int precinctWidth = 0;             // Cs, in component columns
-  int sliceHeight = 0;               // Hsl, in precinct rows
-  int levelsX = 0;                   // NLx, 1..5
-  int levelsY = 0;                   // NLy, 0..2
-  int waveletComponents = 4;         // Nc - Sd; the others are coded as they are
-  int fractionBits = 0;              // Fq, the left shift of every coefficient
-  bool longPacketHeaders = false;    // by Lh or by the width
-  bool uniformQuantiser = false;     // Qpih
+  int precinctWidth = 0;             // Cs, in component columns.
+  int sliceHeight = 0;               // Hsl, in precinct rows.
+  int levelsX = 0;                   // NLx, 1..5.
+  int levelsY = 0;                   // NLy, 0..2.
+  int waveletComponents = 4;         // Nc - Sd; the others are coded as they are.
+  int fractionBits = 0;              // Fq, the left shift of every coefficient.
+  bool longPacketHeaders = false;    // By Lh or by the width.
+  bool uniformQuantiser = false;     // Qpih.
   bool separateSigns = false;        // Fs
-  bool insignificantIsZero = false;  // Rm: otherwise an insignificant run takes the predicted counts
-  std::vector<BandWeight> weights;   // one for each band
+  bool insignificantIsZero = false;  // Rm: otherwise an insignificant run takes the predicted counts.
+  std::vector<BandWeight> weights;   // One for each band.
   StarTetrixParameters starTetrix;
   OutputScaling scaling;
 

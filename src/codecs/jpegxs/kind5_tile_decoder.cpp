@@ -60,8 +60,8 @@ Kind5TileDecoder::Kind5TileDecoder(int threads) : sliceCount_(std::clamp(threads
 
 int Kind5TileDecoder::initTile(TileEntry& entry, OutputJob& job, std::span<uint16_t>) {
   if (entry.left < 2 || job.blackLevel == 0) return 0;
-  if (entry.index > 0) return 0;        // a tile's rows span the frame, so a second could only overwrite the first
-  if (job.colorVersion <= 2) return 0;  // those sinks would take the float rows for integers
+  if (entry.index > 0) return 0;           // A tile's rows span the frame, so a second could only overwrite the first.
+  if (!job.wantsFloatSamples()) return 0;  // Those sinks would take the float rows for integers.
   stream_.emplace(entry.data);
   const jpegxs::MosaicSize size = mosaicSize(stream_->header(), jpegxs::Resolution::kFull);
   entry.width = size.width;

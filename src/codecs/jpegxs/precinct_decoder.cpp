@@ -27,7 +27,7 @@ size_t spreadOverRuns(const uint8_t* codes, size_t groups, PartCursor& significa
   PartCursor flags = significance;
   size_t taken = 0;
   for (size_t g = 0; g < groups; g += kRunSize) {
-    const uint64_t codedMask = uint64_t{takeBit(flags)} - 1;  // a branch on the flag would be a coin toss
+    const uint64_t codedMask = uint64_t{takeBit(flags)} - 1;  // A branch on the flag would be a coin toss.
     uint64_t run;
     std::memcpy(&run, codes + taken, sizeof run);
     run = (run & codedMask) | (fillerRun & ~codedMask);
@@ -46,7 +46,7 @@ struct PrecinctDecoder::Packet {
   PartCursor counts;
   PartCursor data;
   PartCursor signs;
-  size_t codeCount = 0;  // in packetCodes_
+  size_t codeCount = 0;  // In packetCodes_.
   size_t codesTaken = 0;
 };
 
@@ -98,12 +98,12 @@ void PrecinctDecoder::setUpBands(const Precinct& precinct, int x, bool firstOfSl
 }
 
 // The kernels load whole words, so a precinct at the very end of the stream is read from a copy.
-Bytes PrecinctDecoder::withSlack(Bytes packets) {
-  const Bytes all = stream_.bytes();
+ByteSpan PrecinctDecoder::withSlack(ByteSpan packets) {
+  const ByteSpan all = stream_.bytes();
   if (static_cast<size_t>(all.data() + all.size() - packets.data()) >= packets.size() + kPartSlack) return packets;
   paddedPackets_.assign(packets.size() + kPartSlack, 0);
   std::ranges::copy(packets, paddedPackets_.begin());
-  return Bytes(paddedPackets_).first(packets.size());
+  return ByteSpan(paddedPackets_).first(packets.size());
 }
 
 PrecinctDecoder::Packet PrecinctDecoder::readPacket(BitReader& in, const PacketShape& shape) const {

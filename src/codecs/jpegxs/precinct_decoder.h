@@ -32,16 +32,16 @@ class PrecinctDecoder {
   struct Packet;
 
   void setUpBands(const Precinct& precinct, int x, bool firstOfSlice);
-  Bytes withSlack(Bytes packets);
+  ByteSpan withSlack(ByteSpan packets);
   Packet readPacket(BitReader& in, const PacketShape& shape) const;
   void decodePacket(Packet packet, const PacketShape& shape, const PrecinctLines* out);
   const uint8_t* takeCodes(Packet& packet, const BandCoding& coding);
 
   const Codestream& stream_;
   Resolution resolution_;
-  BitReader slice_;  // at the next precinct
+  BitReader slice_;  // At the next precinct.
   std::vector<BandCoding> codings_;
-  std::vector<std::vector<uint8_t>> counts_;  // by band: the latest line's, across all precinct columns
+  std::vector<std::vector<uint8_t>> counts_;  // By band: the latest line's, across all precinct columns.
   std::vector<uint8_t> packetCodes_;
   std::vector<uint8_t> lineScratch_;
   std::vector<uint8_t> paddedPackets_;

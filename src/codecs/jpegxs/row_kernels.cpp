@@ -32,11 +32,11 @@ HWY_INLINE I32 oddSample(I32 high, I32 evenBefore, I32 evenAfter) {
   return hn::Add(high, hn::ShiftRight<1>(hn::Add(evenBefore, evenAfter)));
 }
 
-void widenCoefficientsImpl(const int16_t* coefficients, int fractionBits, int32_t* out, size_t width) {
+void widenCoefficients(const int16_t* coefficients, int fractionBits, int32_t* out, size_t width) {
   for (size_t x = 0; x < width; x += kLanes) hn::StoreU(loadWidened(coefficients + x, fractionBits), kI32, out + x);
 }
 
-void mergeAlongRowImpl(const int32_t* low, const int16_t* high, int fractionBits, int32_t* out, size_t width) {
+void mergeAlongRow(const int32_t* low, const int16_t* high, int fractionBits, int32_t* out, size_t width) {
   for (size_t i = 0; 2 * i < width; i += kLanes) {
     const I32 detail = loadWidened(high + i, fractionBits);
     const I32 even = evenSample(load(low + i), loadWidened(high + i - 1, fractionBits), detail);
@@ -47,18 +47,18 @@ void mergeAlongRowImpl(const int32_t* low, const int16_t* high, int fractionBits
   if (width % 2 == 0) out[width - 1] = (high[width / 2 - 1] << fractionBits) + out[width - 2];
 }
 
-void restoreEvenRowImpl(const int32_t* low, const int32_t* above, const int32_t* below, int32_t* out, size_t width) {
+void restoreEvenRow(const int32_t* low, const int32_t* above, const int32_t* below, int32_t* out, size_t width) {
   for (size_t x = 0; x < width; x += kLanes)
     hn::StoreU(evenSample(load(low + x), load(above + x), load(below + x)), kI32, out + x);
 }
 
-void restoreOddRowImpl(const int32_t* high, const int32_t* above, const int32_t* below, int32_t* out, size_t width) {
+void restoreOddRow(const int32_t* high, const int32_t* above, const int32_t* below, int32_t* out, size_t width) {
   for (size_t x = 0; x < width; x += kLanes)
     hn::StoreU(oddSample(load(high + x), load(above + x), load(below + x)), kI32, out + x);
 }
 
-void liftRowImpl(const LiftingStep step, const int32_t* in, const std::array<const int32_t*, 4>& neighbours,
-                 int32_t* out, size_t width) {
+void liftRow(const LiftingStep step, const int32_t* in, const std::array<const int32_t*, 4>& neighbours, int32_t* out,
+             size_t width) {
   const auto [a, b, c, d] = neighbours;
   for (size_t x = 0; x < width; x += kLanes) {
     const I32 first = hn::ShiftLeftSame(hn::Add(load(a + x), load(b + x)), step.pairShifts[0]);
@@ -68,7 +68,7 @@ void liftRowImpl(const LiftingStep step, const int32_t* in, const std::array<con
   }
 }
 
-void blendRowsImpl(const int32_t* a, const int32_t* b, int eighths, int32_t* out, size_t width) {
+void blendRows(const int32_t* a, const int32_t* b, int eighths, int32_t* out, size_t width) {
   for (size_t x = 0; x < width; x += kLanes) {
     const I32 start = load(a + x);
     const I32 way = hn::Mul(hn::Sub(load(b + x), start), hn::Set(kI32, eighths));
@@ -76,7 +76,7 @@ void blendRowsImpl(const int32_t* a, const int32_t* b, int eighths, int32_t* out
   }
 }
 
-void averagePairsImpl(const int32_t* in, int32_t* out, size_t width) {
+void averagePairs(const int32_t* in, int32_t* out, size_t width) {
   for (size_t x = 0; x < width; x += kLanes) {
     const I32 left = load(in + 2 * x);
     const I32 right = load(in + 2 * x + kLanes);
@@ -147,7 +147,7 @@ void scaleExtended(const OutputScaling scaling, const int32_t* in, uint16_t* out
   }
 }
 
-void scaleToOutputImpl(const OutputScaling& scaling, const int32_t* in, uint16_t* out, size_t width) {
+void scaleToOutput(const OutputScaling& scaling, const int32_t* in, uint16_t* out, size_t width) {
   switch (scaling.curve) {
     case OutputScaling::Curve::kLinear: return scaleLinear(scaling, in, out, width);
     case OutputScaling::Curve::kQuadratic: return scaleQuadratic(scaling, in, out, width);
@@ -162,46 +162,44 @@ HWY_AFTER_NAMESPACE();
 #if HWY_ONCE
 namespace k7z::jpegxs {
 
-HWY_EXPORT(widenCoefficientsImpl);
-HWY_EXPORT(mergeAlongRowImpl);
-HWY_EXPORT(restoreEvenRowImpl);
-HWY_EXPORT(restoreOddRowImpl);
-HWY_EXPORT(liftRowImpl);
-HWY_EXPORT(blendRowsImpl);
-HWY_EXPORT(averagePairsImpl);
-HWY_EXPORT(scaleToOutputImpl);
+HWY_EXPORT(widenCoefficients);
+HWY_EXPORT(mergeAlongRow);
+HWY_EXPORT(restoreEvenRow);
+HWY_EXPORT(restoreOddRow);
+HWY_EXPORT(liftRow);
+HWY_EXPORT(blendRows);
+HWY_EXPORT(averagePairs);
+HWY_EXPORT(scaleToOutput);
 
 void widenCoefficients(const int16_t* coefficients, int fractionBits, int32_t* out, size_t width) {
-  HWY_DYNAMIC_DISPATCH(widenCoefficientsImpl)(coefficients, fractionBits, out, width);
+  HWY_DYNAMIC_DISPATCH(widenCoefficients)(coefficients, fractionBits, out, width);
 }
 
 void mergeAlongRow(const int32_t* low, const int16_t* high, int fractionBits, int32_t* out, size_t width) {
-  HWY_DYNAMIC_DISPATCH(mergeAlongRowImpl)(low, high, fractionBits, out, width);
+  HWY_DYNAMIC_DISPATCH(mergeAlongRow)(low, high, fractionBits, out, width);
 }
 
 void restoreEvenRow(const int32_t* low, const int32_t* above, const int32_t* below, int32_t* out, size_t width) {
-  HWY_DYNAMIC_DISPATCH(restoreEvenRowImpl)(low, above, below, out, width);
+  HWY_DYNAMIC_DISPATCH(restoreEvenRow)(low, above, below, out, width);
 }
 
 void restoreOddRow(const int32_t* high, const int32_t* above, const int32_t* below, int32_t* out, size_t width) {
-  HWY_DYNAMIC_DISPATCH(restoreOddRowImpl)(high, above, below, out, width);
+  HWY_DYNAMIC_DISPATCH(restoreOddRow)(high, above, below, out, width);
 }
 
 void liftRow(const LiftingStep& step, const int32_t* in, const std::array<const int32_t*, 4>& neighbours, int32_t* out,
              size_t width) {
-  HWY_DYNAMIC_DISPATCH(liftRowImpl)(step, in, neighbours, out, width);
+  HWY_DYNAMIC_DISPATCH(liftRow)(step, in, neighbours, out, width);
 }
 
 void blendRows(const int32_t* a, const int32_t* b, int eighths, int32_t* out, size_t width) {
-  HWY_DYNAMIC_DISPATCH(blendRowsImpl)(a, b, eighths, out, width);
+  HWY_DYNAMIC_DISPATCH(blendRows)(a, b, eighths, out, width);
 }
 
-void averagePairs(const int32_t* in, int32_t* out, size_t width) {
-  HWY_DYNAMIC_DISPATCH(averagePairsImpl)(in, out, width);
-}
+void averagePairs(const int32_t* in, int32_t* out, size_t width) { HWY_DYNAMIC_DISPATCH(averagePairs)(in, out, width); }
 
 void scaleToOutput(const OutputScaling& scaling, const int32_t* in, uint16_t* out, size_t width) {
-  HWY_DYNAMIC_DISPATCH(scaleToOutputImpl)(scaling, in, out, width);
+  HWY_DYNAMIC_DISPATCH(scaleToOutput)(scaling, in, out, width);
 }
 
 }  // namespace k7z::jpegxs

@@ -28,7 +28,7 @@ void restoreOddRow(const int32_t* high, const int32_t* above, const int32_t* bel
 // One step of the inverse Star-Tetrix transform: the weighted sum of two pairs of neighbours, shifted right, is added
 // to or subtracted from each value.
 struct LiftingStep {
-  std::array<int, 2> pairShifts{};  // left
+  std::array<int, 2> pairShifts{};  // Left.
   int shift = 0;
   bool subtract = false;
 };

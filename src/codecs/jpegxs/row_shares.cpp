@@ -39,7 +39,7 @@ std::optional<int> RowShares::chunkToJumpTo() const {
     length = taken_[chunk] ? 0 : length + 1;
     if (length <= longest) continue;
     longest = length;
-    best = chunk + 1 - (length - 1) / 2;  // the smaller half, as the jump takes time too
+    best = chunk + 1 - (length - 1) / 2;  // The smaller half, as the jump takes time too.
   }
   return best;
 }

@@ -14,7 +14,7 @@ namespace {
 namespace hn = hwy::HWY_NAMESPACE;
 
 // Scaling by a power of two and the root are exact, so every target gives the same bits.
-void encodeSquareRootImpl(const uint16_t* samples, int depth, uint32_t blackLevel, float* out, size_t count) {
+void encodeSquareRoot(const uint16_t* samples, int depth, uint32_t blackLevel, float* out, size_t count) {
   const hn::ScalableTag<float> d;
   const hn::Rebind<uint16_t, decltype(d)> u16;
   const hn::RebindToSigned<decltype(d)> i32;
@@ -36,10 +36,10 @@ HWY_AFTER_NAMESPACE();
 #if HWY_ONCE
 namespace k7z::jpegxs {
 
-HWY_EXPORT(encodeSquareRootImpl);
+HWY_EXPORT(encodeSquareRoot);
 
 void encodeSquareRoot(const uint16_t* samples, int depth, uint32_t blackLevel, float* out, size_t count) {
-  HWY_DYNAMIC_DISPATCH(encodeSquareRootImpl)(samples, depth, blackLevel, out, count);
+  HWY_DYNAMIC_DISPATCH(encodeSquareRoot)(samples, depth, blackLevel, out, count);
 }
 
 }  // namespace k7z::jpegxs

@@ -1,8 +1,8 @@
 #include "codecs/wavelet/band_rows.h"
 
 #include <algorithm>
-#include <stdexcept>
 
+#include "codecs/stream_error.h"
 #include "codecs/wavelet/wavelet_entropy.h"
 #include "runtime/numbers.h"
 
@@ -40,8 +40,7 @@ void BandRows::advanceTo(size_t row) {
   dropChunksBefore(begin / kBlockSize);
   for (; endChunk_ * kBlockSize < end; ++endChunk_) {
     int32_t* block = blocks_.data() + (endChunk_ - firstChunk_) * kBlockSize;
-    if (!decodeSegment(data_, level_, endChunk_, plane_, block, bandStride_))
-      throw std::runtime_error("damaged wavelet segment");
+    require(decodeSegment(data_, level_, endChunk_, plane_, block, bandStride_), "a segment is damaged");
   }
 }
 

@@ -15,7 +15,7 @@ class BandRows {
   BandRows(const WaveletTile& tile, size_t level, size_t plane);
 
   // Makes `row` the current row of every band that has it. Rows must ascend, and may be skipped. Throws
-  // std::runtime_error if a segment is damaged.
+  // StreamError if a segment is damaged.
   void advanceTo(size_t row);
 
   const int32_t* currentRow(size_t band) const {
@@ -29,7 +29,7 @@ class BandRows {
   const WaveletLevel& level_;
   size_t plane_;
   size_t bandStride_;
-  PooledArray<int32_t> blocks_;  // for each band, its blocks of the chunks firstChunk_ .. endChunk_ - 1
+  PooledArray<int32_t> blocks_;  // For each band, its blocks of the chunks firstChunk_ .. endChunk_ - 1.
   size_t firstChunk_ = 0;
   size_t endChunk_ = 0;
   size_t row_ = 0;

@@ -50,7 +50,7 @@ HWY_INLINE V oddSample(V high, V evenBefore, V evenAfter) {
   return hn::Add(high, divide<1>(hn::Add(evenBefore, evenAfter)));
 }
 
-void synthesiseRowImpl(const int32_t* low, const int32_t* high, int32_t* out, size_t width) {
+void synthesiseRow(const int32_t* low, const int32_t* high, int32_t* out, size_t width) {
   const size_t lowCount = (width + 1) / 2;
   const size_t highCount = width / 2;
   const auto evenAt = [&](size_t k) HWY_ATTR {
@@ -85,14 +85,14 @@ HWY_INLINE void replaceRow(int32_t* row, size_t width, Step step) {
   for (; x < width; ++x) store(step(kOne, x), row + x);
 }
 
-void undoUpdateImpl(int32_t* low, const int32_t* above, const int32_t* below, size_t width) {
+void undoUpdate(int32_t* low, const int32_t* above, const int32_t* below, size_t width) {
   replaceRow(low, width, [=](auto d, size_t x) HWY_ATTR {
     return above ? evenSample(load(d, low + x), load(d, above + x), load(d, below + x))
                  : firstEvenSample(load(d, low + x), load(d, below + x));
   });
 }
 
-void undoPredictionImpl(int32_t* high, const int32_t* above, const int32_t* below, size_t width) {
+void undoPrediction(int32_t* high, const int32_t* above, const int32_t* below, size_t width) {
   replaceRow(high, width, [=](auto d, size_t x) HWY_ATTR {
     return below ? oddSample(load(d, high + x), load(d, above + x), load(d, below + x))
                  : hn::Add(load(d, high + x), load(d, above + x));
@@ -106,20 +106,20 @@ HWY_AFTER_NAMESPACE();
 #if HWY_ONCE
 namespace k7z::wavelet {
 
-HWY_EXPORT(synthesiseRowImpl);
-HWY_EXPORT(undoUpdateImpl);
-HWY_EXPORT(undoPredictionImpl);
+HWY_EXPORT(synthesiseRow);
+HWY_EXPORT(undoUpdate);
+HWY_EXPORT(undoPrediction);
 
 void synthesiseRow(const int32_t* low, const int32_t* high, int32_t* out, size_t width) {
-  HWY_DYNAMIC_DISPATCH(synthesiseRowImpl)(low, high, out, width);
+  HWY_DYNAMIC_DISPATCH(synthesiseRow)(low, high, out, width);
 }
 
 void undoUpdate(int32_t* low, const int32_t* above, const int32_t* below, size_t width) {
-  HWY_DYNAMIC_DISPATCH(undoUpdateImpl)(low, above, below, width);
+  HWY_DYNAMIC_DISPATCH(undoUpdate)(low, above, below, width);
 }
 
 void undoPrediction(int32_t* high, const int32_t* above, const int32_t* below, size_t width) {
-  HWY_DYNAMIC_DISPATCH(undoPredictionImpl)(high, above, below, width);
+  HWY_DYNAMIC_DISPATCH(undoPrediction)(high, above, below, width);
 }
 
 }  // namespace k7z::wavelet

@@ -40,11 +40,11 @@ class PrefixCodeTable {
  private:
   static constexpr unsigned kLookupBits = 8;
   static constexpr unsigned kLookupSize = 1 << kLookupBits;
-  static constexpr unsigned kMaxLookups = 16;  // the first, and those for the second byte of longer codes
-  static constexpr uint8_t kLink = 0xFF;       // as a length: `base` is where the second lookup starts
+  static constexpr unsigned kMaxLookups = 16;  // The first, and those for the second byte of longer codes.
+  static constexpr uint8_t kLink = 0xFF;       // As a length: `base` is where the second lookup starts.
 
   struct alignas(8) Entry {
-    uint16_t length;  // of the code and the extra bits
+    uint16_t length;  // Of the code and the extra bits.
     uint16_t base;
     uint32_t extraMask;
   };

@@ -8,7 +8,7 @@
 namespace k7z::wavelet {
 namespace {
 
-constexpr size_t kRowAlignment = 16;  // samples: a cache line
+constexpr size_t kRowAlignment = 16;  // Samples: a cache line.
 
 }  // namespace
 

@@ -10,7 +10,7 @@
 
 namespace k7z::wavelet {
 
-// Construction and nextRow() throw std::runtime_error on a damaged segment.
+// Construction and nextRow() throw StreamError on a damaged segment.
 class WaveletDecoder {
  public:
   // Delivers the picture that `level` completes. The tile must outlive the decoder.
@@ -22,7 +22,7 @@ class WaveletDecoder {
  private:
   struct RowPair {
     int32_t* even = nullptr;
-    int32_t* odd = nullptr;  // high-pass until the even rows on both sides are known
+    int32_t* odd = nullptr;  // High-pass until the even rows on both sides are known.
   };
 
   void synthesiseHighRow(int32_t* out);
@@ -30,9 +30,9 @@ class WaveletDecoder {
 
   size_t width_;
   size_t height_;
-  size_t row_;  // the next to deliver
+  size_t row_;  // The next to deliver.
   BandRows bands_;
-  std::unique_ptr<WaveletDecoder> coarser_;  // null at level 0, which is the low band alone
+  std::unique_ptr<WaveletDecoder> coarser_;  // Null at level 0, which is the low band alone.
   PooledArray<int32_t> rows_;
   RowPair current_;
   RowPair next_;

@@ -14,12 +14,12 @@ constexpr size_t kMinLevelSide = 3;
 constexpr size_t kChunkHeaderSize = 8;
 constexpr size_t kChunkAlignment = 16;
 constexpr size_t kLevelAlignment = 64;
-constexpr size_t kComponentStart = 50;  // levels are aligned from where the camera's own bytes begin: the step code
+constexpr size_t kComponentStart = 50;  // Levels are aligned from where the camera's own bytes begin: the step code.
 constexpr unsigned kSegmentLengthBits = 13;
 
 struct Quantiser {
   int exponent;
-  uint32_t mantissa;  // 12 bits, with the leading one
+  uint32_t mantissa;  // 12 bits, with the leading one.
 };
 
 // Divides the quantiser by stepCode / 4096.

@@ -16,10 +16,10 @@ constexpr size_t kPlaneCount = 4;
 constexpr size_t kBlockSize = 1024;
 
 struct WaveletTileHeader {
-  int width = 0;  // of each plane, at full resolution
+  int width = 0;  // Of each plane, at full resolution.
   int height = 0;
   int levels = 0;
-  int scaleMode = 0;  // a sample of 1.0 is 2^(28 - scaleMode)
+  int scaleMode = 0;  // A sample of 1.0 is 2^(28 - scaleMode).
   std::array<uint16_t, 22> quantisers{};
   uint32_t stepCode = 0;
 };
@@ -27,28 +27,28 @@ struct WaveletTileHeader {
 struct WaveletBand {
   size_t width = 0;
   size_t height = 0;
-  uint32_t scale = 0;  // half the quantiser's step
+  uint32_t scale = 0;  // Half the quantiser's step.
 
   size_t size() const { return width * height; }
 };
 
 struct WaveletSegment {
-  size_t offset = 0;  // in the tile's data
-  size_t length = 0;  // bytes, all inside the data
+  size_t offset = 0;  // In the tile's data.
+  size_t length = 0;  // Bytes, all inside the data.
 };
 
 struct WaveletLevel {
   enum Band : size_t { LL = 0, HL = 0, LH = 1, HH = 2 };
 
-  size_t width = 0;  // of the picture that this level completes
+  size_t width = 0;  // Of the picture that this level completes.
   size_t height = 0;
-  std::vector<WaveletBand> bands;  // LL at level 0; HL, LH and HH at the others
+  std::vector<WaveletBand> bands;  // LL at level 0; HL, LH and HH at the others.
   std::vector<std::array<WaveletSegment, kPlaneCount>> chunks;
 };
 
 struct WaveletTile {
   std::span<const uint8_t> data;
-  std::vector<WaveletLevel> levels;  // from the coarsest to the last that is decoded
+  std::vector<WaveletLevel> levels;  // From the coarsest to the last that is decoded.
 };
 
 // Nothing if the data is too short or names a scale mode that does not exist.

@@ -52,7 +52,7 @@ struct FrameDecodeParams {
   size_t outputHeight = 0;
   bool halfMode = false;  // Half size was asked for by name, and gets all the raw stages.
   void* outputBuffer = nullptr;
-  OutputFormatCode outputFormatCode = OUTPUT_UNSET;
+  OutputFormatCode outputFormatCode = OUTPUT_FORMAT_UNSET;
 
   bool multiPassFilter = false;
   uint32_t detail = 2;

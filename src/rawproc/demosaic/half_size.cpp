@@ -24,7 +24,8 @@ void reconstructHalfSizeSimple(const BayerPlanes& planes, const BlackAndGain& le
   // Red's block lies to the left and below, blue's to the right and above. So red rows start one column early, and
   // each step keeps the lower row of both as the next upper one.
   RowBuffer<float> first{}, second{};
-  RowBuffer<float>*upper = &first, *lower = &second;
+  RowBuffer<float>* upper = &first;
+  RowBuffer<float>* lower = &second;
   RowBuffer<uint16_t> out{};
   const size_t count = tile.width();
   const auto loadColors = [&](ptrdiff_t y) {

@@ -41,7 +41,7 @@ TEST(JpegXsKernels, GroupsOfEveryCountAndTruncation) {
   for (int setting = 0; setting < 64; ++setting) {
     const LineCoding line{kGroups, setting / 4, setting % 2 == 1, setting % 4 >= 2};
     std::ranges::generate(counts, [&] { return line.truncation + random() % (16 - line.truncation); });
-    const PartCursor start{Bytes(bytes).first(8 * kGroups + 1), 4};
+    const PartCursor start{ByteSpan(bytes).first(8 * kGroups + 1), 4};
     PartCursor modelData = start;
     const std::vector<int16_t> expected = modelGroups(line, counts, modelData);
     test::forEachSimdTarget([&](const char* target) {
@@ -58,7 +58,7 @@ TEST(JpegXsKernels, GroupsOfEveryCountAndTruncation) {
 TEST(JpegXsKernels, SeparateSignsEndWithTheirPart) {
   const uint8_t bytes[1 + kPartSlack] = {0b1011'0001};
   std::array<int16_t, 12> values = {5, 0, 32767, 1, 0, 0, 0, 0, 2, 3, 4, 5};
-  PartCursor signs{Bytes(bytes).first(1), 1};
+  PartCursor signs{ByteSpan(bytes).first(1), 1};
   readSeparateSigns(3, signs, values.data());
   EXPECT_THAT(values, testing::ElementsAre(5, 0, -32767, -1, 0, 0, 0, 0, 2, 3, 4, -5));
   EXPECT_THROW(readSeparateSigns(1, signs, values.data()), StreamError);

@@ -53,9 +53,9 @@ class CodewordFeed {
   HWY_INLINE const Ahead& ahead(size_t half) const { return ahead_[half]; }
 
  private:
-  Ahead ahead_[2];
   alignas(64) PerLane<uint32_t> positions_{};
   alignas(64) PerLane<uint32_t> ends_{};
+  Ahead ahead_[2];
   const uint8_t* bits_ = nullptr;
 };
 
@@ -94,7 +94,7 @@ class LaneCoder {
       qeAboveRest[half] = hn::SaturatedSub(qe, rest);
       restTops[half] = hn::ShiftRight<12>(rest);
       r.a = hn::IfThenElse(hn::Eq(qeAboveC[half], hn::Zero(kWords)), rest, qe);
-      r.c = hn::Min(r.c, r.c - qe);  // unchanged if the difference wraps
+      r.c = hn::Min(r.c, r.c - qe);  // Unchanged if the difference wraps.
     }
     const LaneSet inRest = equal(narrow(qeAboveC), splat(0));
     const LaneSet lps = inRest ^ equal(narrow(qeAboveRest), splat(0));
@@ -132,7 +132,7 @@ class LaneCoder {
   }
 
   Registers halves_[2];
-  Bytes used_;  // bits shifted in since the last refill
+  Bytes used_;  // Bits shifted in since the last refill.
 };
 
 }  // namespace k7z::j2k::HWY_NAMESPACE

@@ -16,7 +16,7 @@ namespace k7z::j2k::HWY_NAMESPACE {
 struct Cell {
   LaneSet significant;
   LaneSet negative;
-  LaneSet visited;  // by this plane's significance pass
+  LaneSet visited;  // By this plane's significance pass.
   LaneSet refined;
 };
 

@@ -113,7 +113,7 @@ class LaneBatch {
       extents.passEnds[lane] = static_cast<uint8_t>(firstPass + block->decodedPasses());
       passEnd_ = std::max<int>(passEnd_, extents.passEnds[lane++]);
     }
-    for (uint8_t x = 0; x < grid_.width; ++x) group.withColumn[x] = greater(load(widths), splat(x));
+    for (size_t x = 0; x < grid_.width; ++x) group.withColumn[x] = greater(load(widths), splat(uint8_t(x)));
 
     const LaneSet inHL = equal(load(orientations), splat(kHL));
     const LaneSet inHH = equal(load(orientations), splat(kHH));
@@ -149,8 +149,8 @@ class LaneBatch {
     const Extents& extents = extents_[g];
     const Bytes now = splat(static_cast<uint8_t>(pass));
     const LaneSet active = greater(load(extents.passEnds), now) & ~greater(load(extents.firstPasses), now);
-    for (uint8_t y = 0; y < grid_.height; ++y)
-      groups_[g].withRow[y] = active & greater(load(extents.heights), splat(y));
+    for (size_t y = 0; y < grid_.height; ++y)
+      groups_[g].withRow[y] = active & greater(load(extents.heights), splat(uint8_t(y)));
     if (pass == 0 || (style_ & kResetContexts)) groups_[g].contexts.reset();
   }
 
@@ -161,8 +161,8 @@ class LaneBatch {
   int passEnd_ = 0;
   PooledArray<uint8_t> memory_;
   CellGrid<kGroups> grid_{};
-  LaneSet* planes_;     // the lowest first
-  uint8_t* codewords_;  // unstuffed
+  LaneSet* planes_;     // The lowest first.
+  uint8_t* codewords_;  // Unstuffed.
   LaneGroup groups_[kGroups];
   Extents extents_[kGroups];
 };
@@ -198,7 +198,7 @@ bool fallsBackToAvx2() {
 }  // namespace
 
 bool suitsLanes(const CodeBlock& block) {
-  constexpr uint32_t kMaxCodedBytes = 1 << 15;  // twice what noise needs, and keeps bit positions small
+  constexpr uint32_t kMaxCodedBytes = 1 << 15;  // Twice what noise needs, and keeps bit positions small.
   return !(block.style & (kBypass | kSegmentMarks)) &&
          std::max(block.width, block.height) <= HWY_NAMESPACE::kMaxBlockSide && block.codedBytes <= kMaxCodedBytes;
 }

@@ -14,7 +14,7 @@
 HWY_BEFORE_NAMESPACE();
 namespace k7z::j2k::HWY_NAMESPACE {
 
-constexpr size_t kRunLength = 16;  // positions that are transposed together
+constexpr size_t kRunLength = 16;  // Positions that are transposed together.
 using Run = std::array<Bytes, kRunLength>;
 
 // Within each 16 bytes of the vectors: byte j of vector i changes places with byte i of vector j.
@@ -68,8 +68,8 @@ class LaneOutput {
 
   // One byte of each coefficient of a row.
   struct Line {
-    alignas(64) uint8_t runs[kMaxBlockSide / kRunLength][kRunLength][kLanes];  // transposed
-    LaneSet carries[kMaxBlockSide];                                            // of the negation, into the next byte
+    alignas(64) uint8_t runs[kMaxBlockSide / kRunLength][kRunLength][kLanes];  // Transposed.
+    LaneSet carries[kMaxBlockSide];                                            // Of the negation, into the next byte.
   };
 
   HWY_INLINE void gather(size_t x, size_t y, size_t byte, Line& line) const {

@@ -9,7 +9,7 @@
 #include "codecs/jpeg2000/code_block.h"
 #include "codecs/jpeg2000/lanes/lane_decisions-inl.h"
 
-#define K7Z_EACH_GROUP(g) K7Z_UNROLLED for (size_t g = 0; g < kGroups; ++g)
+#define K7Z_EACH_GROUP(g) K7Z_UNROLLED for (size_t g = 0; (g) < kGroups; ++(g))
 // Unrolled over the rows of a stripe, a pass would outgrow the processor's cache of decoded instructions.
 #define K7Z_ROLLED _Pragma("GCC unroll 1")
 
@@ -24,8 +24,8 @@ struct LaneGroup {
   LaneContexts contexts;
   NeighbourWeights weights;
   CodewordFeed feed;
-  LaneSet withColumn[kMaxBlockSide];  // the lanes whose block is that wide
-  LaneSet withRow[kMaxBlockSide];     // the lanes whose block is that high and has the current pass
+  LaneSet withColumn[kMaxBlockSide];  // The lanes whose block is that wide.
+  LaneSet withRow[kMaxBlockSide];     // The lanes whose block is that high and has the current pass.
 };
 
 // The cells of all the groups: rows of whole stripes, with an empty border all round.
@@ -36,7 +36,7 @@ struct CellGrid {
 
   Cell* cells;
   size_t width;
-  size_t height;  // a multiple of 4
+  size_t height;  // A multiple of 4.
   bool causal;
 
   size_t cellCount() const { return (height + 2) * kStride; }

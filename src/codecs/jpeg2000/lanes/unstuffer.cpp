@@ -3,21 +3,13 @@
 #include <bit>
 #include <utility>
 
+#include "codecs/msb_bit_reader.h"
 #include "runtime/endian.h"
 
 namespace k7z::j2k {
 namespace {
 
 constexpr uint64_t kOnes = ~uint64_t{0};
-
-// Eight bytes, the first on top; zeros beyond the end.
-uint64_t wordAt(std::span<const uint8_t> bytes, size_t offset) {
-  if (offset + 8 <= bytes.size()) [[likely]]
-    return readBigEndian64(bytes.data() + offset);
-  uint64_t word = 0;
-  for (size_t i = offset; i < offset + 8; ++i) word = word << 8 | (i < bytes.size() ? bytes[i] : 0);
-  return word;
-}
 
 // The top bit of each byte that is FF.
 uint64_t markFFs(uint64_t word) {
@@ -54,7 +46,7 @@ class BitString {
  private:
   uint8_t* const start_;
   uint8_t* next_;
-  uint64_t pending_ = 0;  // less than a byte, on top
+  uint64_t pending_ = 0;  // Less than a byte, on top.
   size_t held_ = 0;
 };
 
@@ -68,7 +60,7 @@ uint8_t* unstuffCodeword(std::span<const CodewordPiece> pieces, std::span<const 
     const size_t end = size_t{piece.offset} + piece.length;
     for (size_t offset = piece.offset + std::exchange(copied, 0); offset < end;) {
       size_t bytes = std::min<size_t>(end - offset, 7);
-      uint64_t word = wordAt(codestream, offset) & ~(kOnes >> 8 * bytes);
+      uint64_t word = paddedWordAt(codestream, offset) & ~(kOnes >> 8 * bytes);
       const uint64_t marks = markFFs(word);
       if (!marks && !afterFF) [[likely]] {
         string.append(word, 8 * bytes);

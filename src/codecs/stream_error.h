@@ -2,9 +2,9 @@
 
 #include <stdexcept>
 
-namespace k7z::j2k {
+namespace k7z {
 
-// The code-stream is damaged, or uses a tool that no frame uses. The reason is for whoever debugs; nothing prints it.
+// A stream is damaged, or uses a tool that no frame uses. The reason is for whoever debugs; nothing prints it.
 struct StreamError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
@@ -14,4 +14,4 @@ inline void require(bool holds, const char* reason) {
     throw StreamError(reason);
 }
 
-}  // namespace k7z::j2k
+}  // namespace k7z
