@@ -93,7 +93,7 @@ std::optional<int> computeResolutionDiscard(TileEntry& entry, int maxLevels, int
   const auto halved = [&](int32_t value) { return static_cast<int32_t>(value / (int64_t{1} << levels)); };
   const float left = scaled(entry.left);
   const float lostColumn = scaled(entry.width) - static_cast<float>(halved(entry.width));
-  entry.top = static_cast<int32_t>(scaled(entry.top) + 0.5f);
+  entry.top = static_cast<int32_t>(std::lround(scaled(entry.top)));
   entry.left = static_cast<int32_t>(left);
   entry.right = static_cast<int32_t>(scaled(entry.right) + (left - std::floor(left)) + lostColumn);
   if (entry.x != 0) entry.x = static_cast<int32_t>(scaled(entry.x) - std::floor(scaled(firstTileLeftMargin)));

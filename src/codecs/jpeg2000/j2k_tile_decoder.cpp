@@ -85,13 +85,14 @@ class J2kTileDecoder final : public TileDecoder {
     CodestreamDecoder& decoder = *decoders_[size_t(entry.index)];
     const j2k::RowForm form{job.wantsFloatSamples(), table().flipHorizontal};
     TileEntry fitted = entry;
-    fitted.right = rightMarginOf(entry, decoder.decodedArea().width(), job);
+    fitted.right = rightMarginOf(entry, decoder, job);
     return decoder.decodeSlice(slice, form, [&](const auto& row) { sink.putRows(place(row, decoder, fitted)); });
   }
 
   // At reduced sizes the tiles' positions and margins are each rounded by themselves. That can leave a column to no
   // tile, or to two that would race for it, so a tile keeps its samples up to where the next one or the plane ends it.
-  int32_t rightMarginOf(const TileEntry& entry, int64_t decodedWidth, const OutputJob& job) const {
+  int32_t rightMarginOf(const TileEntry& entry, const CodestreamDecoder& decoder, const OutputJob& job) const {
+    const int64_t decodedWidth = decoder.decodedArea().width();
     const auto firstColumn = [](const TileEntry& tile) { return tile.x == 0 ? 0 : int64_t{tile.x} + tile.left; };
     const auto marginUpTo = [&](int64_t end) {
       const int64_t surplus = decodedWidth - entry.left - (end - firstColumn(entry));
@@ -99,7 +100,8 @@ class J2kTileDecoder final : public TileDecoder {
     };
     const size_t next = size_t(entry.index) + 1;
     if (next < table().tiles.size()) return marginUpTo(firstColumn(table().tiles[next]));
-    return std::min(entry.right, marginUpTo(static_cast<int64_t>(job.planeWidth)));
+    const bool reduced = decodedWidth < decoder.stream().image.width();
+    return reduced ? std::min(entry.right, marginUpTo(static_cast<int64_t>(job.planeWidth))) : entry.right;
   }
 
   // A code-stream can be tiled itself. Each of its tile columns is a strip, with its share of the entry's margins.

@@ -185,7 +185,7 @@ class Level {
     } else {
       std::copy_n(lower_->row(y >> 1), lower_->width_, low);
     }
-    readBandRow(bands_[size_t(2 * highRow)], y >> 1, gainOf(kHL + 2 * highRow), high);
+    readBandRow(bands_[2 * size_t(highRow)], y >> 1, gainOf(kHL + 2 * highRow), high);
 
     // A line of one sample is not filtered, but halved if it is high-pass.
     if (width_ > 1) liftHalves();

@@ -20,8 +20,9 @@ SquareKernel<kSize> buildGaussianKernel(float sigma) {
 }  // namespace
 
 void buildGaussianTaps(std::span<float> taps, float sigma) {
+  const size_t centre = taps.size() / 2;
   for (size_t k = 0; k < taps.size(); ++k) {
-    const float d = static_cast<float>(k) - static_cast<float>(taps.size() / 2);
+    const float d = static_cast<float>(k) - static_cast<float>(centre);
     taps[k] = std::pow(2.7182817f, -d * d / (2 * sigma * sigma)) / (sigma * 2.5066283f);
   }
 }
