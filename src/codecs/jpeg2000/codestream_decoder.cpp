@@ -1,6 +1,6 @@
 #include "codecs/jpeg2000/codestream_decoder.h"
 
-#include "codecs/jpeg2000/stream_error.h"
+#include "codecs/stream_error.h"
 
 namespace k7z::j2k {
 namespace {
