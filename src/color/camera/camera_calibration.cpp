@@ -9,8 +9,6 @@ namespace {
 
 constexpr uint16_t kManualExposureProgram = 1;
 constexpr float kDefaultIso = 800;
-constexpr uint32_t kWhiteBalanceByKelvinAndTint = 1;
-constexpr uint32_t kWhiteBalanceByGains = 2;
 constexpr int kSolverRounds = 5;
 
 Vec3 withGreenAtOne(const Vec3& rgb) { return rgb / rgb[1]; }

@@ -28,6 +28,11 @@ struct ProfileRecord {
   Matrix3 cameraToXyz;  // Frame tag 0x01900012.
 };
 
+// Which of a profile's values state the white balance that a clip was shot with.
+inline constexpr uint32_t kWhiteBalanceByKelvin = 0;
+inline constexpr uint32_t kWhiteBalanceByKelvinAndTint = 1;
+inline constexpr uint32_t kWhiteBalanceByGains = 2;
+
 struct SensorColorProfile {
   static constexpr size_t kMaxPoints = 10;
 
@@ -35,7 +40,7 @@ struct SensorColorProfile {
   float kelvin = 0;                  // The temperature that the camera was set to.
   size_t calibrationPointCount = 0;  // 0 for a clip that has no profile.
   std::array<CalibrationPoint, kMaxPoints> calibrationPoints{};
-  uint32_t whiteBalanceMode = 0;
+  uint32_t whiteBalanceMode = kWhiteBalanceByKelvin;
   ProfileRecord record;
 
   // The points in use, whatever count a file or a host supplied.

@@ -1,6 +1,7 @@
 #include "decode/async/async_mode.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace k7z {
 namespace {
@@ -17,9 +18,8 @@ constexpr AsyncMode kModes[] = {
 }  // namespace
 
 const AsyncMode* AsyncMode::of(uint32_t code) {
-  for (const AsyncMode& mode : kModes)
-    if (mode.code == code) return &mode;
-  return nullptr;
+  const auto* mode = std::ranges::find(kModes, code, &AsyncMode::code);
+  return mode == std::end(kModes) ? nullptr : mode;
 }
 
 uint64_t AsyncMode::planeBytes(uint32_t width, uint32_t height) const {

@@ -14,9 +14,9 @@ struct AsyncMode {
   // Of the 16-bit planes of one exposure, for a picture of that full size. Far beyond any container it saturates.
   uint64_t planeBytes(uint32_t width, uint32_t height) const;
 
-  DecodeMode code;
-  DecodeMode recordedCode;  // As the container names it.
-  int planeShift;
+  uint32_t code;
+  uint32_t recordedCode;  // As the container names it.
+  int planeShift;         // From the full size to that of a plane.
   uint32_t planeCount;
   uint32_t gpuReadLevel;  // An output level of FrameVisitor.
   bool takesBothExposures;

@@ -90,7 +90,7 @@ FoundSource findClipFrame(const AsyncFrameJob& job) {
   return {STATUS_OK, std::make_unique<ClipFrameSource>(*clip, job.exposureTrack, job.frameIndex)};
 }
 
-FoundSource findRawFrame(ByteSpan atom) {
+FoundSource findRawFrame(ByteSpan atom, ApiStatus unusable) {
   VideoFrame frame;
   if (const ApiStatus status = parseHeaderFromMemory(atom, frame); status != STATUS_OK) return {status};
 
@@ -98,7 +98,7 @@ FoundSource findRawFrame(ByteSpan atom) {
   ClipInfo info;
   if (FrameVisitor(&info, nullptr).decodeFramePayload(walked, PayloadMode::Metadata) != PayloadResult::Ok ||
       (frame.flags & kVideoHasPixelMap))
-    return {};
+    return {unusable};
   const FrameSource::Summary summary{walked.width, walked.height, rawFrameReadSize(atom.size()), isGpuDecodable(info)};
   return {STATUS_OK, std::make_unique<RawFrameSource>(summary, std::move(frame))};
 }

@@ -45,7 +45,7 @@ class FrameSource {
   const Summary summary_;
 };
 
-// A source, or why a submission has none. A refusal that each decoder words in its own way has STATUS_OK.
+// A source, or why a submission has none.
 struct FoundSource {
   ApiStatus status = STATUS_OK;
   std::unique_ptr<FrameSource> source{};
@@ -56,8 +56,8 @@ FrameSource::Summary summaryOf(const LoadedClip& clip);
 // The frame that the job names. The source keeps the clip's files open.
 FoundSource findClipFrame(const AsyncFrameJob& job);
 
-// No source, with STATUS_OK, if the frame's header is damaged or it needs a pixel map, which only its clip has.
-FoundSource findRawFrame(ByteSpan atom);
+// Answers `unusable` if the frame's header is damaged or it needs a pixel map, which only its clip has.
+FoundSource findRawFrame(ByteSpan atom, ApiStatus unusable);
 
 // Summary::readSize for a frame in memory. Far beyond any container it saturates.
 uint64_t rawFrameReadSize(uint64_t length);

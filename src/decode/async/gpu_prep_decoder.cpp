@@ -66,13 +66,13 @@ ApiStatus GpuPrepDecoder::submitRawFrame(ByteSpan atom, AsyncFrameJob& job) {
   if (!frameStage_) return STATUS_NOT_OPENED;
   const uint64_t chunkSize = rawFrameReadSize(atom.size());
   if (job.outputSize < chunkSize) return STATUS_BAD_BUFFER;
-  FoundSource found = findRawFrame(atom);
+  FoundSource found = findRawFrame(atom, STATUS_NOT_SUPPORTED);
   if (found.status != STATUS_OK) return found.status;
   return submit(job, std::move(found.source), planRawContainer(job, chunkSize));
 }
 
 ApiStatus GpuPrepDecoder::submit(AsyncFrameJob& job, std::unique_ptr<FrameSource> source, const ContainerPlan& plan) {
-  if (!source || !source->summary().gpuDecodable) return STATUS_NOT_SUPPORTED;
+  if (!source->summary().gpuDecodable) return STATUS_NOT_SUPPORTED;
   std::unique_ptr<AsyncDecodeTask> task = std::make_unique<GpuPrepTask>(job, std::move(source));
   if (const ApiStatus status = task->layOutContainer(plan); status != STATUS_OK) return status;
   return queueAsyncDecodeTask(*frameStage_, std::move(task));

@@ -35,7 +35,8 @@ struct PartJob {
 
 struct PooledFrameDecoder::Stages {
   Stages(size_t threads, size_t queueDepth)
-      : partStage(threads, kPartsPerFrame * queueDepth, [](PartJob part) { part.task->decodeSlice(part.slice); }),
+      : partStage(threads, kPartsPerFrame * queueDepth,
+                  [](const PartJob& part) { part.task->decodeSlice(part.slice); }),
         frameStage(1, queueDepth, [this](auto task) { runFrameStage(asAccepted(std::move(task))); }) {}
 
   // Threads that share a frame finish it sooner, but wait for each other between its phases. Once each has work queued
@@ -105,9 +106,8 @@ ApiStatus PooledFrameDecoder::submitClipFrame(AsyncFrameJob& job) {
 ApiStatus PooledFrameDecoder::submitRawFrame(ByteSpan atom, AsyncFrameJob& job) {
   if (!stages_) return STATUS_NOT_OPENED;
   if (job.outputSize < requiredOutputSize(job)) return STATUS_BAD_BUFFER;
-  FoundSource found = findRawFrame(atom);
+  FoundSource found = findRawFrame(atom, STATUS_INTERNAL_ERROR);
   if (found.status != STATUS_OK) return found.status;
-  if (!found.source) return STATUS_INTERNAL_ERROR;
   const FrameSource::Summary frame = found.source->summary();
   return submit(job, std::move(found.source),
                 planRawContainer(job, planeBytes(job.decodeMode, frame.width, frame.height)));

@@ -46,8 +46,8 @@ class MatrixQuery {
   // The last frame is the likeliest to differ from the first; after that, every other one.
   void searchForOtherSet() {
     const uint64_t count = reader_.frameCount();
-    if (count < 2 || tryFrame(count - 1, false) || count <= 4) return;
-    for (uint64_t frame = 2; !tryFrame(frame, false) && frame + 4 < count;) frame += 2;
+    if (count < 2 || tryFrame(count - 1, /*eitherSet=*/false) || count <= 4) return;
+    for (uint64_t frame = 2; !tryFrame(frame, /*eitherSet=*/false) && frame + 4 < count;) frame += 2;
   }
 
   // Fills the set that the frame uses; unless `eitherSet`, only when it is the other set that is known already.

@@ -15,6 +15,7 @@ namespace k7z {
 // Writes every byte of the record.
 void fillDecodeContextRecord(const ClipInfo& info, DecodeContextRecord& record);
 
+// The part of a movie frame's colour record that a decode context holds twice, for the clip and for the frame.
 MovieSensorLevels movieSensorLevelsOf(const ProfileRecord& record);
 
 // What a decode would hand to its output kernel.

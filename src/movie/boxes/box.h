@@ -14,10 +14,10 @@
 namespace k7z {
 
 struct BoxHeader {
-  uint64_t offset = 0;  // of the header's first byte
-  uint64_t size = 0;    // header included, as declared: it may pass the end of the file, but it never wraps
+  uint64_t offset = 0;  // Of the header's first byte.
+  uint64_t size = 0;    // Header included, as declared: it may pass the end of the file, but it never wraps.
   uint32_t type = 0;
-  uint16_t headerLength = 0;  // 16 with a 64-bit size, else 8
+  uint16_t headerLength = 0;  // 16 with a 64-bit size, else 8.
 
   uint64_t payloadOffset() const { return offset + headerLength; }
   uint64_t end() const { return offset + size; }
@@ -48,7 +48,7 @@ struct ChildRules {
   BoxFactory unlisted = makeBox<Box>;
   OnDamagedChild onDamage = OnDamagedChild::kStopReading;
   size_t limit = std::numeric_limits<size_t>::max();
-  bool mustFit = false;  // a child that passes the container's end is taken for data, and ends the children
+  bool mustFit = false;  // A child that passes the container's end is taken for data, and ends the children.
 };
 
 // A box of no particular class, whose payload is searched for further boxes.
@@ -93,7 +93,7 @@ class Box : public BoxHeader {
     return found;
   }
 
-  std::vector<std::unique_ptr<Box>> children;  // in file order
+  std::vector<std::unique_ptr<Box>> children;  // In file order.
 
  protected:
   // Throws MP4StreamException if the box is damaged. Bytes left unread are skipped.
@@ -105,7 +105,7 @@ class Box : public BoxHeader {
 class FullBox : public Box {
  public:
   uint8_t version = 0;
-  uint32_t flags = 0;  // 24 bits
+  uint32_t flags = 0;  // 24 bits.
 
  protected:
   virtual void readFields(BoxReader&) {}

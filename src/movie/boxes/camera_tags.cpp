@@ -49,7 +49,7 @@ PctgValue readMarkedList(BoxReader& in, uint16_t) {
 struct KnownTags {
   uint16_t group;
   ValueReader read;
-  std::array<uint16_t, 16> tags;  // 0 is no tag
+  std::array<uint16_t, 16> tags;  // 0 is no tag.
 };
 
 constexpr KnownTags kKnownTags[] = {

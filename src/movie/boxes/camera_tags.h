@@ -25,9 +25,9 @@ using SignedRational = Fraction<int32_t>;
 
 // The sensor's white balance at one colour temperature.
 struct CalibrationRecord {
-  uint16_t temperature = 0;  // kelvin
-  Rational first;
-  Rational second;
+  uint16_t temperature = 0;  // In Kelvin.
+  Rational redGain;
+  Rational blueGain;
 
   bool operator==(const CalibrationRecord&) const = default;
 };
@@ -41,7 +41,7 @@ using PctgValue = std::variant<std::monostate, std::string, std::vector<uint8_t>
 struct PctgEntry {
   uint16_t group = 0;
   uint16_t tag = 0;
-  uint16_t dataType = 0;  // in the TIFF numbering; with the count it gives the entry's size
+  uint16_t dataType = 0;  // In the TIFF numbering; with the count it gives the entry's size.
   uint16_t count = 0;
   PctgValue value;
 };

@@ -91,16 +91,16 @@ void HvcCBox::readPayload(BoxReader& in) {
 // The three descriptors are taken in their usual order, whatever their tags say.
 void EsdsBox::readFields(BoxReader& in) {
   readDescriptorHead(in);
-  in.skip(2);  // stream ID
+  in.skip(2);  // Stream ID.
   const uint8_t present = in.readU8();
-  if (present & 0x80) in.skip(2);            // the stream that this one depends on
-  if (present & 0x40) in.skip(in.readU8());  // URL
-  if (present & 0x20) in.skip(2);            // clock reference stream
+  if (present & 0x80) in.skip(2);            // The stream that this one depends on.
+  if (present & 0x40) in.skip(in.readU8());  // URL.
+  if (present & 0x20) in.skip(2);            // Clock reference stream.
 
   readDescriptorHead(in);
   objectTypeIndication = in.readU8();
   streamType = in.readU8() >> 2;
-  in.skip(3);  // buffer size
+  in.skip(3);  // Buffer size.
   maxBitRate = in.readU32();
   averageBitRate = in.readU32();
 
@@ -116,7 +116,7 @@ void ColrBox::readPayload(BoxReader& in) {
     if (colorType == fourCC("nclx")) fullRange = in.readU8() & 0x80;
   } else if (colorType == fourCC("rICC") || colorType == fourCC("prof")) {
     auto& profile = addMarker<IccProfileBox>(*this, {in.tell(), in.remaining(), fourCC("ICC "), 0});
-    if (in.remaining() >= 4) profile.size = in.readU32();  // a profile starts with its own size
+    if (in.remaining() >= 4) profile.size = in.readU32();  // A profile starts with its own size.
   }
 }
 

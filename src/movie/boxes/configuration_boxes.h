@@ -21,7 +21,7 @@ class AvcCBox : public Box {
   uint8_t profileIndication = 0;
   uint8_t profileCompatibility = 0;
   uint8_t levelIndication = 0;
-  uint8_t nalLengthSize = 0;  // 1..4
+  uint8_t nalLengthSize = 0;  // From 1 to 4.
 
  private:
   void readPayload(BoxReader& in) override;
@@ -42,7 +42,7 @@ class HvcCBox : public Box {
   uint8_t tierFlag = 0;
   uint8_t profileIdc = 0;
   uint32_t profileCompatibilityFlags = 0;
-  uint64_t constraintIndicatorFlags = 0;  // 48 bits
+  uint64_t constraintIndicatorFlags = 0;  // 48 bits.
   uint8_t levelIdc = 0;
   uint16_t minSpatialSegmentationIdc = 0;
   uint8_t parallelismType = 0;

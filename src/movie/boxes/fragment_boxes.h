@@ -52,7 +52,7 @@ class TfhdBox : public FullBox {
   FragmentSample sampleDefaults(const TrexBox* trex) const;
 
   uint32_t trackId = 0;
-  std::optional<uint64_t> baseDataOffset;  // without it, the offset of the moof box
+  std::optional<uint64_t> baseDataOffset;  // Without it, the offset of the moof box.
   std::optional<uint32_t> sampleDescriptionIndex;
   std::optional<uint32_t> defaultDuration;
   std::optional<uint32_t> defaultSize;
@@ -75,14 +75,14 @@ class TrunBox : public FullBox {
   // `index` must be below sampleCount. What the run does not store comes from `defaults`.
   FragmentSample sample(uint32_t index, const FragmentSample& defaults) const;
 
-  uint32_t sampleCount = 0;  // not bounded by the box when the samples take all from the defaults
+  uint32_t sampleCount = 0;  // Not bounded by the box when the samples take all from the defaults.
   int32_t dataOffset = 0;
   uint32_t firstSampleFlags = 0;
 
  private:
   void readFields(BoxReader& in) override;
 
-  std::vector<uint32_t> storedFields_;  // sample after sample
+  std::vector<uint32_t> storedFields_;  // Sample after sample.
 };
 
 class TrafBox : public Box {

@@ -15,7 +15,7 @@ enum MediaKind : int32_t {
   MEDIA_KIND_VIDEO = 0,
   MEDIA_KIND_SOUND = 1,
   MEDIA_KIND_HINT = 3,
-  MEDIA_KIND_NULL = 4,  // the cameras' timecode track
+  MEDIA_KIND_NULL = 4,  // The cameras' timecode track.
   MEDIA_KIND_NONE = 5,
 };
 
@@ -23,7 +23,7 @@ enum MediaKind : int32_t {
 struct MediaTimes {
   uint64_t creationTime = 0;
   uint64_t modificationTime = 0;
-  uint32_t timescale = 0;  // units a second
+  uint32_t timescale = 0;  // Units a second.
   uint64_t duration = 0;
 };
 
@@ -33,8 +33,8 @@ class ElstBox : public FullBox {
  public:
   struct Edit {
     uint64_t segmentDuration;
-    uint64_t mediaTime;  // not sign-extended
-    uint32_t mediaRate;  // 16.16
+    uint64_t mediaTime;  // Not sign-extended.
+    uint32_t mediaRate;  // Fixed point, 16.16.
   };
   std::vector<Edit> entries;
 
@@ -59,7 +59,7 @@ class MdhdBox : public FullBox {
 class HdlrBox : public FullBox {
  public:
   uint32_t handlerType = 0;
-  std::vector<uint8_t> name;  // as stored: writers differ on a length byte before it and a zero after it
+  std::vector<uint8_t> name;  // As stored: writers differ on a length byte before it and a zero after it.
 
  private:
   void readFields(BoxReader& in) override;
@@ -76,7 +76,7 @@ class VmhdBox : public FullBox {
 
 class SmhdBox : public FullBox {
  public:
-  uint16_t balance = 0;  // 8.8
+  uint16_t balance = 0;  // Fixed point, 8.8.
 
  private:
   void readFields(BoxReader& in) override;
@@ -133,7 +133,7 @@ class DinfBox : public Box {
 
 class MinfBox : public Box {
  public:
-  MediaKind kind = MEDIA_KIND_NONE;  // of the last media header
+  MediaKind kind = MEDIA_KIND_NONE;  // Of the last media header.
 
  private:
   void readPayload(BoxReader& in) override;

@@ -1,7 +1,6 @@
 #include "movie/boxes/movie_boxes.h"
 
 #include "movie/boxes/fragment_boxes.h"
-#include "movie/boxes/sample_tables.h"
 #include "movie/boxes/user_data_boxes.h"
 #include "runtime/numbers.h"
 
@@ -55,8 +54,6 @@ void TkhdBox::readFields(BoxReader& in) {
   width = in.readU32() / 65536.0;
   height = in.readU32() / 65536.0;
 }
-
-const StblBox* TrakBox::stbl() const { return findPath<MdiaBox, MinfBox, StblBox>(); }
 
 void TrakBox::readPayload(BoxReader& in) {
   readChildren(in, {.classes = kTrakChildren, .onDamage = OnDamagedChild::kFail});

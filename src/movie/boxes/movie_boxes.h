@@ -7,10 +7,10 @@
 
 #include "movie/boxes/box.h"
 #include "movie/boxes/media_boxes.h"
+#include "movie/boxes/sample_tables.h"
 
 namespace k7z {
 
-class StblBox;
 class TrexBox;
 
 class FtypBox : public Box {
@@ -26,8 +26,8 @@ class FtypBox : public Box {
 class MvhdBox : public FullBox {
  public:
   MediaTimes times;
-  uint32_t rate = 0;    // 16.16
-  uint16_t volume = 0;  // 8.8
+  uint32_t rate = 0;    // Fixed point, 16.16.
+  uint16_t volume = 0;  // Fixed point, 8.8.
   std::array<uint32_t, 9> matrix{};
   uint32_t nextTrackId = 0;
 
@@ -43,9 +43,9 @@ class TkhdBox : public FullBox {
   uint64_t duration = 0;
   int16_t layer = 0;
   int16_t alternateGroup = 0;
-  uint16_t volume = 0;  // 8.8
+  uint16_t volume = 0;  // Fixed point, 8.8.
   std::array<uint32_t, 9> matrix{};
-  double width = 0;  // below 65536
+  double width = 0;  // Below 65536.
   double height = 0;
 
  private:
@@ -54,9 +54,15 @@ class TkhdBox : public FullBox {
 
 class TrakBox : public Box {
  public:
-  const StblBox* stbl() const;
+  const StblBox* stbl() const { return findPath<MdiaBox, MinfBox, StblBox>(); }
 
-  MediaKind kind = MEDIA_KIND_NONE;  // stays so in a damaged track
+  // One of the sample tables. Null if it, or a box on the way to it, is missing.
+  template <typename Table>
+  const Table* findTable() const {
+    return findPath<MdiaBox, MinfBox, StblBox, Table>();
+  }
+
+  MediaKind kind = MEDIA_KIND_NONE;  // Stays so in a damaged track.
 
  private:
   void readPayload(BoxReader& in) override;

@@ -79,7 +79,7 @@ void Mp4AudioSampleEntry::readPayload(BoxReader& in) {
 void PcmSampleEntry::readPayload(BoxReader& in) {
   readSoundFields(in);
   if (version == 2) {
-    in.skip(16);  // constants in the place of the older versions' fields, and the block's size
+    in.skip(16);  // Constants in the place of the older versions' fields, and the block's size.
     format.sampleRate = in.readF64();
     format.channelCount = in.readU32();
     in.skip(4);

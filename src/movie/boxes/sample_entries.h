@@ -26,7 +26,7 @@ class VisualSampleEntry : public SampleEntry {
   uint16_t revision = 0;
   uint16_t width = 0;
   uint16_t height = 0;
-  uint32_t horizontalResolution = 0;  // 16.16
+  uint32_t horizontalResolution = 0;  // Fixed point, 16.16.
   uint32_t verticalResolution = 0;
   uint16_t frameCount = 0;
   std::string compressorName;
@@ -56,10 +56,10 @@ class AudioSampleEntry : public SampleEntry {
   uint32_t vendor = 0;
   // The rest is stored by versions 0 and 1 only.
   uint16_t channelCount = 0;
-  uint16_t sampleSize = 0;  // bits
+  uint16_t sampleSize = 0;  // In bits.
   uint16_t compressionId = 0;
   uint16_t packetSize = 0;
-  uint32_t sampleRate = 0;  // 16.16
+  uint32_t sampleRate = 0;  // Fixed point, 16.16.
 
  protected:
   void readSoundFields(BoxReader& in);
@@ -85,7 +85,7 @@ struct PcmFormat {
 
 class PcmSampleEntry : public AudioSampleEntry {
  public:
-  PcmFormat format;  // all zero unless the version is 2
+  PcmFormat format;  // All zero unless the version is 2.
 
  private:
   void readPayload(BoxReader& in) override;
@@ -101,7 +101,7 @@ struct TimecodeFormat {
   uint32_t flags = 0;
   uint32_t timescale = 0;
   uint32_t frameDuration = 0;
-  uint8_t numberOfFrames = 0;  // that the timecode counts in a second
+  uint8_t numberOfFrames = 0;  // How many the timecode counts in a second.
 };
 
 class TimecodeSampleEntry : public SampleEntry {

@@ -39,8 +39,8 @@ class SampleRunsBox : public FullBox {
   void readFields(BoxReader& in) override;
 };
 
-class SttsBox : public SampleRunsBox {};  // durations
-class CttsBox : public SampleRunsBox {};  // composition offsets, as their 32-bit patterns
+class SttsBox : public SampleRunsBox {};  // Durations.
+class CttsBox : public SampleRunsBox {};  // Composition offsets, as their 32-bit patterns.
 
 class StssBox : public FullBox {
  public:
@@ -57,7 +57,7 @@ class StszBox : public FullBox {
 
   uint32_t uniformSize = 0;
   uint32_t sampleCount = 0;
-  std::vector<uint32_t> sizes;  // only without a uniform size
+  std::vector<uint32_t> sizes;  // Only without a uniform size.
 
  private:
   void readFields(BoxReader& in) override;
@@ -66,7 +66,7 @@ class StszBox : public FullBox {
 class StscBox : public FullBox {
  public:
   struct Run {
-    uint32_t firstChunk;  // from 1
+    uint32_t firstChunk;  // Counted from 1.
     uint32_t samplesPerChunk;
     uint32_t description;
   };

@@ -14,7 +14,7 @@ namespace k7z {
 class CprtBox : public FullBox {
  public:
   std::string language;
-  std::u16string notice;  // UTF-16 if the file marks it so, else one unit for each byte
+  std::u16string notice;  // UTF-16 if the file marks it so, else one unit for each byte.
 
  private:
   void readFields(BoxReader& in) override;

@@ -13,8 +13,8 @@ namespace k7z {
 enum class SourceStatus : uint32_t {
   kOk = 0,
   kNotOpen = 1,
-  kReadFailed = 3,  // also when the file has fewer bytes than asked for
-  kOutOfRange = 4,  // also for an empty file
+  kReadFailed = 3,  // Also when the file has fewer bytes than asked for.
+  kOutOfRange = 4,  // Also for an empty file.
 };
 
 // A read-only file behind a window, so that a parser can take it a few bytes at a time. Only reading touches the
@@ -56,7 +56,7 @@ class WindowedFileSource {
   uint64_t position_ = 0;
   size_t readAhead_ = kWindowSize;
   uint64_t windowStart_ = 0;
-  std::vector<uint8_t> window_;  // always the file's own bytes from windowStart_ on
+  std::vector<uint8_t> window_;  // Always the file's own bytes from windowStart_ on.
 };
 
 }  // namespace k7z

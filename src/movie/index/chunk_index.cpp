@@ -15,7 +15,7 @@ struct Track {
   uint32_t id;
   MediaKind kind;
   const StszBox& sizes;
-  std::span<const StscBox::Run> runs;  // not empty
+  std::span<const StscBox::Run> runs;  // Not empty.
   std::span<const uint64_t> offsets;
 };
 
@@ -51,17 +51,21 @@ class MovieIndexer {
   MovieIndexer(MdatBox& mdat, uint64_t fileLength, IndexBudget& budget)
       : mdat_(mdat), fileLength_(fileLength), budget_(budget) {}
 
+  // False for sound of one sample size that has no runs. Other incomplete tracks are passed over.
   bool addTrack(const TrakBox& trak) {
     const TkhdBox* tkhd = trak.findChild<TkhdBox>();
-    const StblBox* stbl = trak.stbl();
-    const StszBox* stsz = stbl ? stbl->findChild<StszBox>() : nullptr;
+    const StszBox* stsz = trak.findTable<StszBox>();
     if (!tkhd || !stsz) return true;
 
-    const Track track{tkhd->trackId, trak.kind, *stsz, stbl->sampleToChunk(), stbl->chunkOffsets()};
+    const Track track{tkhd->trackId, trak.kind, *stsz, trak.stbl()->sampleToChunk(), trak.stbl()->chunkOffsets()};
     const bool uniformSound = track.kind == MEDIA_KIND_SOUND && stsz->uniformSize != 0;
     if (track.runs.empty()) return !uniformSound;
     if (!budget_.spend(track.offsets.size())) return true;
-    uniformSound ? addSoundChunks(track) : addSamples(track);
+    if (uniformSound) {
+      addSoundChunks(track);
+    } else {
+      addSamples(track);
+    }
     return true;
   }
 

@@ -16,12 +16,12 @@ namespace {
 struct RunContext {
   FragmentSample defaults;
   SampleKind sampleKind;
-  const MmtHintSampleEntry* mmtEntry;  // null unless the kind is SAMPLE_KIND_MMT_HINT
+  const MmtHintSampleEntry* mmtEntry;  // Null unless the kind is SAMPLE_KIND_MMT_HINT.
 };
 
 RunContext runContext(const TrakBox& track, const FragmentSample& defaults) {
   if (track.kind != MEDIA_KIND_HINT) return {defaults, sampleKindOf(track.kind), nullptr};
-  const StsdBox* stsd = track.findPath<MdiaBox, MinfBox, StblBox, StsdBox>();
+  const StsdBox* stsd = track.findTable<StsdBox>();
   const auto* mmtEntry = stsd ? dynamic_cast<const MmtHintSampleEntry*>(stsd->hintSampleEntry()) : nullptr;
   return {defaults, mmtEntry ? SAMPLE_KIND_MMT_HINT : SAMPLE_KIND_HINT, mmtEntry};
 }

@@ -14,7 +14,7 @@ namespace k7z {
 enum SampleKind : uint32_t {
   SAMPLE_KIND_SOUND = 0,
   SAMPLE_KIND_VIDEO = 1,
-  SAMPLE_KIND_HINT = 4,  // this and the next only in fragments
+  SAMPLE_KIND_HINT = 4,  // This and the next only in fragments.
   SAMPLE_KIND_MMT_HINT = 5,
   SAMPLE_KIND_OTHER = 6,
 };
@@ -36,15 +36,15 @@ struct MdatChunk {
   uint32_t trackId;
   MediaKind trackKind;
   uint64_t offset;
-  uint64_t byteSize = 0;  // only for sound of one sample size, which is too fine to list sample by sample
+  uint64_t byteSize = 0;  // Only for sound of one sample size, which is too fine to list sample by sample.
   std::vector<MdatSample> samples = {};
-  std::vector<MmtHintSample> mmtHints = {};  // one for each sample of an MMT hint track
+  std::vector<MmtHintSample> mmtHints = {};  // One for each sample of an MMT hint track.
 };
 
 class MdatBox : public SkippedBox {
  public:
-  bool paired = false;            // with the one movie or fragment whose samples it holds
-  std::vector<MdatChunk> chunks;  // track after track
+  bool paired = false;            // With the one movie or fragment whose samples it holds.
+  std::vector<MdatChunk> chunks;  // Track after track.
 };
 
 // How many more tracks, chunks and samples the indexes of a file may visit. A few bytes of tables can describe
@@ -60,7 +60,7 @@ class IndexBudget {
   }
 
  private:
-  static constexpr uint64_t kMost = 1 << 24;  // over two hours at 1000 frames a second, each in a chunk of its own
+  static constexpr uint64_t kMost = 1 << 24;  // Over two hours at 1000 frames a second, each in a chunk of its own.
   uint64_t left_;
 };
 

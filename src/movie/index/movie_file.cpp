@@ -120,10 +120,10 @@ class TopLevelWalk {
   IndexBudget budget_;
   std::vector<MdatBox*> mediaData_;
   size_t nextMediaData_ = 0;
-  const MoovBox* movie_ = nullptr;  // the last one met
+  const MoovBox* movie_ = nullptr;  // The last one met.
   bool movieWaits_ = false;
   const MoofBox* fragment_ = nullptr;
-  const MoovBox* fragmentMovie_ = nullptr;  // the last one met before the fragment
+  const MoovBox* fragmentMovie_ = nullptr;  // The last one met before the fragment.
   bool fragmentWaits_ = false;
 };
 

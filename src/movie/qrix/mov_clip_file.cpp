@@ -1,6 +1,7 @@
 #include "movie/qrix/mov_clip_file.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 
@@ -19,7 +20,7 @@ namespace {
 constexpr float kLowestFrameRate = 23.976f;
 constexpr float kHighestFrameRate = 1000;
 constexpr uint32_t kAudioSampleRate = 48000;
-constexpr uint32_t kMaxAudioChannels = 32;  // the bits of "channel_mask"
+constexpr uint32_t kMaxAudioChannels = 32;  // The bits of "channel_mask".
 constexpr size_t kAudioWordSize = 4;
 
 // A tile table of one JPEG XS tile, which makes a movie frame look like any other to the codecs.

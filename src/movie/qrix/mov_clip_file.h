@@ -40,7 +40,7 @@ class MovClipFile final : public MovieMediaFile {
   void describeStartTimes(ClipFileInfo& info, MetadataStore& store);
   size_t storedSampleSize() const { return audioFormat_ == AUDIO_FORMAT_FLOAT32 ? 4 : 3; }
 
-  std::unique_ptr<MovContainer> container_;  // never null; it has no frames and no audio while the file is closed
+  std::unique_ptr<MovContainer> container_;  // Never null; it has no frames and no audio while the file is closed.
   ClipKind kind_ = CLIP_KIND_NONE;
   AudioFormat audioFormat_ = AUDIO_FORMAT_INT24;
 };

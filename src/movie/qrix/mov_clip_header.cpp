@@ -29,7 +29,7 @@ void takeFirst(const PctgValue& value, Header& header) {
 void takeCalibrationPoints(const PctgValue& value, Header& header) {
   takeAll<&Header::calibrationPoints>(value, header);
   std::erase_if(header.calibrationPoints, [](const CalibrationRecord& point) {
-    return point.temperature == 0 || point.first.denominator == 0 || point.second.denominator == 0;
+    return point.temperature == 0 || point.redGain.denominator == 0 || point.blueGain.denominator == 0;
   });
 }
 
@@ -62,16 +62,11 @@ constexpr HeaderTag kHeaderTags[] = {
     {0x0200, 0x003F, takeAll<&Header::whiteBalanceAdjust>},
 };
 
-template <typename Table>
-const Table* tableOf(const TrakBox& track) {
-  return track.findPath<MdiaBox, MinfBox, StblBox, Table>();
-}
-
 bool readVideoTrack(const TrakBox& track, Header& header) {
   const TkhdBox* tkhd = track.findChild<TkhdBox>();
   const MdhdBox* mdhd = track.findPath<MdiaBox, MdhdBox>();
-  const StsdBox* stsd = tableOf<StsdBox>(track);
-  const StszBox* stsz = tableOf<StszBox>(track);
+  const StsdBox* stsd = track.findTable<StsdBox>();
+  const StszBox* stsz = track.findTable<StszBox>();
   const SampleEntry* entry = stsd ? stsd->frameSampleEntry() : nullptr;
   if (!tkhd || !mdhd || !stsz || !entry) return false;
   header.codec = entry->type;
@@ -84,9 +79,9 @@ bool readVideoTrack(const TrakBox& track, Header& header) {
 
 // The cameras always write 64-bit offsets. Sound and timecode tracks without them are not theirs.
 void readSoundTrack(const TrakBox& track, Header& header) {
-  const StsdBox* stsd = tableOf<StsdBox>(track);
-  const StszBox* stsz = tableOf<StszBox>(track);
-  const Co64Box* co64 = tableOf<Co64Box>(track);
+  const StsdBox* stsd = track.findTable<StsdBox>();
+  const StszBox* stsz = track.findTable<StszBox>();
+  const Co64Box* co64 = track.findTable<Co64Box>();
   if (!stsd || !stsz || !co64) return;
   if (const PcmSampleEntry* entry = stsd->lpcmEntry()) header.audio = entry->format;
   header.audioSampleCount = stsz->sampleCount;
@@ -94,8 +89,8 @@ void readSoundTrack(const TrakBox& track, Header& header) {
 }
 
 void readTimecodeTrack(const TrakBox& track, Header& header) {
-  const StsdBox* stsd = tableOf<StsdBox>(track);
-  const Co64Box* co64 = tableOf<Co64Box>(track);
+  const StsdBox* stsd = track.findTable<StsdBox>();
+  const Co64Box* co64 = track.findTable<Co64Box>();
   if (!stsd || !co64) return;
   if (const TimecodeSampleEntry* entry = stsd->tmcdEntry()) header.timecode = entry->format;
   if (!co64->offsets.empty()) header.timecodeSampleOffset = co64->offsets.front();

@@ -15,7 +15,7 @@ class MoovBox;
 // What a movie's tracks and camera tags say about the clip. Whatever they lack is zero or empty.
 struct MovClipHeader {
   // The first video track.
-  uint32_t codec = 0;  // QRIX, PZAV or PK7Z
+  uint32_t codec = 0;  // QRIX, PZAV or PK7Z.
   uint32_t videoSampleCount = 0;
   uint32_t videoTimescale = 0;
   double trackWidth = 0;
@@ -38,20 +38,20 @@ struct MovClipHeader {
   std::string lensMake;
   std::string lensModel;
   std::string lensSerialNumber;
-  std::string recordedDateTime;  // "2023:07:14 09:05:03"
+  std::string recordedDateTime;  // As in "2023:07:14 09:05:03".
   Rational frameRate;
   Rational recordFrameRate;
   uint16_t width = 0;
   uint16_t height = 0;
   uint16_t exposureProgram = 0;
-  Rational exposureTime;  // seconds
+  Rational exposureTime;  // In seconds.
   Rational focalLength;
   uint16_t whiteBalanceKelvin = 0;
   std::string whiteBalanceText;
   std::vector<SignedRational> whiteBalanceAdjust;
-  std::vector<CalibrationRecord> calibrationPoints;  // at most ten, none with a zero temperature or denominator
-  std::vector<uint32_t> channelValues;               // the bits of one float for each audio channel
-  std::vector<uint8_t> embeddedHeaderTags;           // a block of tagged items, as in a K7Z header
+  std::vector<CalibrationRecord> calibrationPoints;  // At most ten, none with a zero temperature or denominator.
+  std::vector<uint32_t> channelValues;               // The bits of one float for each audio channel.
+  std::vector<uint8_t> embeddedHeaderTags;           // A block of tagged items, as in a K7Z header.
 };
 
 // Adds what `moov` says to `header`. False if its video track is incomplete or in a foreign format.

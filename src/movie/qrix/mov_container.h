@@ -48,7 +48,7 @@ class MovContainer {
 
   MovieFile movieFile_;
   MovClipHeader header_;
-  std::vector<FileRange> frames_;  // the samples of all tracks: the cameras put the video track first
+  std::vector<FileRange> frames_;  // The samples of all tracks: the cameras put the video track first.
   std::vector<FileRange> audioChunks_;
 };
 

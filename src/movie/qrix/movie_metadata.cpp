@@ -34,12 +34,14 @@ constexpr std::pair<const char*, std::string MovClipHeader::*> kTextKeys[] = {
 
 bool isRecorded(const Rational& value) { return value.numerator != 0 && value.denominator != 0; }
 
-// 1 for a white balance that the camera chose, 2 for a fine-tuned temperature, 0 for a plain one.
+// A white balance that the camera chose has a tint. One that was fine-tuned is known only by its gains.
 uint32_t whiteBalanceMode(const MovClipHeader& header) {
   const std::string& text = header.whiteBalanceText;
-  if (text.find("AUTO") != std::string::npos || text.find("PRESET") != std::string::npos) return 1;
+  if (text.find("AUTO") != std::string::npos || text.find("PRESET") != std::string::npos)
+    return kWhiteBalanceByKelvinAndTint;
   const auto& adjust = header.whiteBalanceAdjust;
-  return adjust.size() == 2 && (adjust[0].value() != 0 || adjust[1].value() != 0) ? 2 : 0;
+  const bool fineTuned = adjust.size() == 2 && (adjust[0].value() != 0 || adjust[1].value() != 0);
+  return fineTuned ? kWhiteBalanceByGains : kWhiteBalanceByKelvin;
 }
 
 void setFrameKeys(const QrixFrameInfo& frame, MetadataStore& store) {
@@ -58,12 +60,12 @@ void applyFrameColor(const QrixFrameInfo& frame, ClipInfo& info) {
   info.look.blackLevel = kJpegXsDecodedBlack / 16;  // In 12-bit codes.
   info.colorProfile.kelvin = frame.kelvin;
   info.colorProfile.record = {.exposureIndex = frame.exposureIndex,
-                              .blackCode = frame.tag11Values[0],
-                              .greyCode = frame.tag11Values[1],
-                              .whiteCode = frame.tag11Values[2],
-                              .nativeRGain = frame.tag09Values[0],
-                              .nativeBGain = frame.tag09Values[1],
-                              .cameraToXyz = std::bit_cast<Matrix3>(frame.tag12Values)};
+                              .blackCode = frame.levels.black,
+                              .greyCode = frame.levels.grey,
+                              .whiteCode = frame.levels.white,
+                              .nativeRGain = frame.nativeGains.red,
+                              .nativeBGain = frame.nativeGains.blue,
+                              .cameraToXyz = std::bit_cast<Matrix3>(frame.cameraToXyz)};
 }
 
 void applyLensModel(const QrixFrameInfo& frame, ClipInfo& info, MetadataStore& store) {
@@ -105,7 +107,7 @@ void applyColorProfile(const MovClipHeader& header, SensorColorProfile& profile)
   profile.calibrationPointCount = std::min(header.calibrationPoints.size(), SensorColorProfile::kMaxPoints);
   for (size_t i = 0; i < profile.calibrationPointCount; ++i) {
     const CalibrationRecord& point = header.calibrationPoints[i];
-    profile.calibrationPoints[i] = {point.temperature, point.first.value(), point.second.value()};
+    profile.calibrationPoints[i] = {point.temperature, point.redGain.value(), point.blueGain.value()};
   }
 }
 

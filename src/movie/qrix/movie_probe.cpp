@@ -16,7 +16,7 @@ enum class Action { kSkip, kEnter, kJumpToFirstFrame };
 
 struct Verdict {
   ClipKind kind;
-  bool final;  // otherwise it stands only if the boxes run out
+  bool final;  // Otherwise it stands only if the boxes run out.
 };
 constexpr Verdict kRefused{CLIP_KIND_NONE, true};
 

@@ -21,7 +21,7 @@ struct TimeOfDay {
 
 struct EdgeTimecode {
   std::optional<std::string> text;
-  uint64_t frames = 0;  // 0 without a text
+  uint64_t frames = 0;  // 0 without a text.
   bool dropFrame = false;
 };
 

@@ -14,9 +14,9 @@ struct MovieStartTimes {
   // In the forms that Timecode::parse takes.
   std::string edgeTimecode;
   std::string absoluteTimecode;
-  bool preferAbsolute = false;  // only that one is from the file
-  std::string localDate;        // YYYYMMDD, or empty
-  std::string localTime;        // HHMMSS, or empty
+  bool preferAbsolute = false;  // Only that one is from the file.
+  std::string localDate;        // YYYYMMDD, or empty.
+  std::string localTime;        // HHMMSS, or empty.
 };
 
 // `frameNumber` is the first sample of the timecode track, if there is one.

@@ -1,7 +1,7 @@
 #include "movie/qrix/qrix_frame.h"
 
 #include <algorithm>
-#include <iterator>
+#include <span>
 
 #include "runtime/numbers.h"
 
@@ -52,6 +52,12 @@ void readValue(BoxReader& in, Info::Margins& margins) {
   margins = {.left = in.readU8(), .right = in.readU8(), .top = in.readU8(), .bottom = in.readU8()};
 }
 
+void readValue(BoxReader& in, Info::Levels& levels) {
+  levels = {.black = in.readU16(), .grey = in.readU16(), .white = in.readU16()};
+}
+
+void readValue(BoxReader& in, Info::Gains& gains) { gains = {.red = in.readF32(), .blue = in.readF32()}; }
+
 template <typename T>
 void readValue(BoxReader& in, std::optional<T>& value) {
   readValue(in, value.emplace());
@@ -76,38 +82,62 @@ void passOver(BoxReader& in, FrameTagRecord&) {
 }
 
 struct FrameTag {
-  uint32_t word;  // group << 16 | tag
+  uint32_t word;  // The group, then the tag, in 16 bits each.
   void (*read)(BoxReader& in, FrameTagRecord& record);
-  bool mayBeUnrecorded = false;
 };
 
-constexpr FrameTag kFrameTags[] = {
-    {0x01100100, into<&Info::width>},          {0x01100101, into<&Info::height>},
-    {0x01100102, into<&Info::bitsPerSample>},  {0x01100112, into<&Info::orientation>},
-    {0x0110829A, into<&Info::exposureTime>},   {0x0110829D, into<&Info::fNumber>},
-    {0x01108832, into<&Info::exposureIndex>},  {0x01109204, readExposureBias},
-    {0x0110920A, into<&Info::focalLength>},    {0x0110A302, into<&Info::cfaPattern>},
-    {0x01900005, into<&Info::lensDistortion>}, {0x01900006, into<&Info::tag06Values>},
-    {0x01900007, passOver<25>, true},          {0x01900008, into<&Info::lensCenter>},
-    {0x01900009, into<&Info::tag09Values>},    {0x0190000B, into<&Info::margins>},
-    {0x0190000D, into<&Info::tag0DValue>},     {0x01900010, readKelvin},
-    {0x01900011, into<&Info::tag11Values>},    {0x01900012, into<&Info::tag12Values>},
-    {0x02000001, passOver<0>, true},           {0x0200523D, readHeaderTags, true},
+// A frame may lack any of these, but one that it lists must have its value.
+constexpr FrameTag kValueTags[] = {
+    {0x01100100, into<&Info::width>},
+    {0x01100101, into<&Info::height>},
+    {0x01100102, into<&Info::bitsPerSample>},
+    {0x01100112, into<&Info::orientation>},
+    {0x0110829A, into<&Info::exposureTime>},
+    {0x0110829D, into<&Info::fNumber>},
+    {0x01108832, into<&Info::exposureIndex>},
+    {0x01109204, readExposureBias},
+    {0x0110920A, into<&Info::focalLength>},
+    {0x0110A302, into<&Info::cfaPattern>},
+    {0x01900005, into<&Info::lensDistortion>},
+    {0x01900006, into<&Info::tag06Values>},
+    {0x01900008, into<&Info::lensCenter>},
+    {0x01900009, into<&Info::nativeGains>},
+    {0x0190000B, into<&Info::margins>},
+    {0x0190000D, into<&Info::tag0DValue>},
+    {0x01900010, readKelvin},
+    {0x01900011, into<&Info::levels>},
+    {0x01900012, into<&Info::cameraToXyz>},
 };
+
+// These may be listed without one.
+constexpr FrameTag kOptionalTags[] = {
+    {0x01900007, passOver<25>},
+    {0x02000001, passOver<0>},
+    {0x0200523D, readHeaderTags},
+};
+
+const FrameTag* findTag(std::span<const FrameTag> tags, uint32_t word) {
+  const auto tag = std::ranges::find(tags, word, &FrameTag::word);
+  return tag == tags.end() ? nullptr : &*tag;
+}
+
+bool readIsRecorded(BoxReader& qrmt) { return qrmt.readU8() == 0; }
 
 void readTag(BoxReader& qrmt, FrameTagRecord& record) {
-  const auto tag = std::ranges::find(kFrameTags, qrmt.readU32(), &FrameTag::word);
-  if (tag == std::end(kFrameTags)) return;
-  const bool recorded = qrmt.readU8() == 0;
-  check(recorded || tag->mayBeUnrecorded);
-  if (recorded) tag->read(qrmt, record);
+  const uint32_t word = qrmt.readU32();
+  if (const FrameTag* tag = findTag(kValueTags, word)) {
+    check(readIsRecorded(qrmt));
+    tag->read(qrmt, record);
+  } else if (const FrameTag* optional = findTag(kOptionalTags, word); optional && readIsRecorded(qrmt)) {
+    optional->read(qrmt, record);
+  }
 }
 
 }  // namespace
 
 FrameTagRecord readFrameTags(BoxReader& in) {
   const uint64_t start = in.tell();
-  in.skip(4);  // the size of QRIX bounds nothing
+  in.skip(4);  // The size of QRIX bounds nothing.
   check(in.readU32() == fourCC("QRIX"));
   enterVersionedBox(in, fourCC("QRFM")).skipRest();
 

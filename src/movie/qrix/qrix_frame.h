@@ -38,31 +38,44 @@ struct QrixFrameInfo {
     uint8_t bottom = 0;
   };
 
+  // 16-bit codes.
+  struct Levels {
+    uint16_t black = 0;
+    uint16_t grey = 0;
+    uint16_t white = 0;
+  };
+
+  // The white balance that the camera used.
+  struct Gains {
+    float red = 0;
+    float blue = 0;
+  };
+
   uint32_t width = 0;
   uint32_t height = 0;
   uint16_t bitsPerSample = 0;
-  uint16_t orientation = 0;  // in the TIFF numbering
-  float exposureTime = 0;    // seconds
+  uint16_t orientation = 0;  // In the TIFF numbering.
+  float exposureTime = 0;    // In seconds.
   float fNumber = 0;
   CfaPattern cfaPattern;
   uint32_t exposureIndex = 0;
-  SignedRational exposureBias;  // in sixths of a stop
+  SignedRational exposureBias;  // In sixths of a stop.
   float focalLength = 0;
   std::optional<LensCorrection<4>> lensDistortion;
   std::optional<LensCorrection<5>> tag06Values;
-  std::optional<std::array<float, 2>> lensCenter;  // pixels
-  std::array<float, 2> tag09Values{};
+  std::optional<std::array<float, 2>> lensCenter;  // In pixels.
+  Gains nativeGains;
   Margins margins;
   uint16_t tag0DValue = 0;
   float kelvin = 0;
-  std::array<uint16_t, 3> tag11Values{};
-  std::array<float, 9> tag12Values{};
+  Levels levels;
+  std::array<float, 9> cameraToXyz{};  // Row by row.
 };
 
 struct FrameTagRecord {
-  uint64_t frameHeaderSize = 0;  // the bytes of the frame before QRTH
+  uint64_t frameHeaderSize = 0;  // The bytes of the frame before QRTH.
   QrixFrameInfo info;
-  std::vector<uint8_t> embeddedHeaderTags;  // a block of tagged items, as in a K7Z header
+  std::vector<uint8_t> embeddedHeaderTags;  // A block of tagged items, as in a K7Z header.
 };
 
 // Both throw MP4StreamException if a box is damaged, out of place or of an unknown version.
