@@ -20,14 +20,14 @@ constexpr LibraryVersion kOurs = getLibraryVersion();
 constexpr uint32_t kNothingImported = 0xFFFFFFFF;
 
 constexpr struct {
-  HostOptions option;
   const char* fileName;
   uint32_t id;
+  HostOptions option;
 } kBackEnds[] = {
-    {OPTION_LOAD_CUDA, "ZAVCuda.dylib", fourCC("ZVCU")},
-    {OPTION_LOAD_OPENCL, "ZAVOpenCL.dylib", fourCC("ZVCL")},
-    {OPTION_LOAD_DECODER, "ZAVDecoder.dylib", fourCC("ZAVD")},
-    {OPTION_LOAD_METAL, "ZAVMetal.dylib", fourCC("ZAVM")},
+    {"ZAVCuda.dylib", fourCC("ZVCU"), OPTION_LOAD_CUDA},
+    {"ZAVOpenCL.dylib", fourCC("ZVCL"), OPTION_LOAD_OPENCL},
+    {"ZAVDecoder.dylib", fourCC("ZAVD"), OPTION_LOAD_DECODER},
+    {"ZAVMetal.dylib", fourCC("ZAVM"), OPTION_LOAD_METAL},
 };
 
 HostCallback* hostCallback = nullptr;
