@@ -2,7 +2,7 @@
 
 #include "color/settings/processing_settings.h"
 #include "color/tables/half_float_lut_set.h"
-#include "color/tables/linearisation_table.h"
+#include "color/tables/lut_set.h"
 #include "decode/clip/pixel_fix_list.h"
 #include "metadata/pixel_map_cache.h"
 #include "runtime/buffer_pool.h"
@@ -28,7 +28,6 @@ void warmUpLibrary() {
   processorCount();
   acquireLutSet(warmUpSettings());
   acquireHalfFloatLutSet(warmUpSettings());
-  acquireLinearisationTable({.sixteenBit = true, .sampleEncoding = SampleEncoding::kSquareLaw65535});
 }
 
 void releaseGlobalRegistries() {

@@ -2,7 +2,6 @@
 // channel. It never fuses a multiply with an add, so that the same entry is looked up on every processor.
 #pragma once
 
-#include <array>
 #include <cstdint>
 
 #include "color/math/matrix.h"
@@ -25,14 +24,5 @@ void desaturateHighlights(RgbRow& row, const Vec3& clipLevels, float weight);
 
 // Applies the matrix, rounds to 16-bit codes and drops their low `droppedBits`.
 void toTableIndices(const RgbRow& row, const AffineMatrix& matrix, int droppedBits, RowBuffer<uint16_t>& indices);
-
-// Each has 65536 entries.
-using ChannelTables = std::array<const float*, 3>;
-
-// `out` takes the span of `indices`.
-void lookupChannels(const SampleRow& indices, const ChannelTables& tables, RgbRow& out);
-
-// Multiplies by `scale` and truncates to a component of `bits` bits, which goes into the high bits of its code.
-void truncateToCodes(const RgbRow& values, float scale, int bits, RowBuffer<uint16_t>& codes);
 
 }  // namespace k7z

@@ -26,20 +26,21 @@ bool forEachTile(ImageSize size, FunctionRef<void(const Tile&)> work) {
   });
 }
 
+bool forEachSampleRow(const ImageSource& image, FunctionRef<void(const SampleRow&, RgbRow&)> work) {
+  return forEachTile(image.size(), [&](const Tile& tile) {
+    RgbRow scratch;
+    image.readTile(tile, [&](const SampleRow& samples) { work(samples, scratch); });
+  });
+}
+
 bool writePlanes(const ImageSource& source, const std::array<Plane<uint16_t>, 3>& planes) {
-  return forEachTile(source.size(), [&](const Tile& tile) {
-    source.readTile(tile, [&](const SampleRow& row) {
-      for (size_t c = 0; c < 3; ++c)
-        std::copy_n(row.channels[c], row.span.count, planes[c].row(row.span.y) + row.span.x);
-    });
+  return forEachSampleRow(source, [&](const SampleRow& row, RgbRow&) {
+    for (size_t c = 0; c < 3; ++c) std::copy_n(row.channels[c], row.span.count, planes[c].row(row.span.y) + row.span.x);
   });
 }
 
 void PlaneSource::readTile(const Tile& tile, RowReceiver receive) const {
-  for (size_t y = tile.top; y < tile.bottom; ++y) {
-    receive({{tile.left, y, tile.width()},
-             {planes_[0].row(y) + tile.left, planes_[1].row(y) + tile.left, planes_[2].row(y) + tile.left}});
-  }
+  for (size_t y = tile.top; y < tile.bottom; ++y) receive(rowOf(planes_, {tile.left, y, tile.width()}));
 }
 
 void ExtendedSource::readTile(const Tile& tile, RowReceiver receive) const {

@@ -37,6 +37,18 @@ inline constexpr ImageSize kTileSize = {496, 128};
 inline constexpr size_t kMaxTileWidth = kTileSize.width + 2 * (1 + 2);
 static_assert(kMaxTileWidth <= kMaxRowLength);
 
+template <typename Sample>
+ImageSize sizeOf(const Plane<Sample>& plane) {
+  return {plane.width, plane.height};
+}
+
+// Red, green and blue. Each row is followed by kRowSlack readable samples.
+using RgbPlanes = std::array<Plane<const uint16_t>, 3>;
+
+inline SampleRow rowOf(const RgbPlanes& planes, RowSpan span) {
+  return {span, {planes[0].row(span.y) + span.x, planes[1].row(span.y) + span.x, planes[2].row(span.y) + span.x}};
+}
+
 // Takes a row, whose samples are valid during the call only.
 using RowReceiver = FunctionRef<void(const SampleRow&)>;
 
@@ -60,6 +72,9 @@ class ImageSource {
 // Covers an image with tiles and works on them on all cores. False if the work threw.
 [[nodiscard]] bool forEachTile(ImageSize size, FunctionRef<void(const Tile&)> work);
 
+// Calls work(samples, scratch) for every piece of every row, on all cores. False if the work threw.
+[[nodiscard]] bool forEachSampleRow(const ImageSource& image, FunctionRef<void(const SampleRow&, RgbRow&)> work);
+
 // Computes the whole image into three planes of its size, for the stages that need all of it at once.
 [[nodiscard]] bool writePlanes(const ImageSource& source, const std::array<Plane<uint16_t>, 3>& planes);
 
@@ -67,12 +82,12 @@ class ImageSource {
 class PlaneSource final : public ImageSource {
  public:
   PlaneSource(Plane<const uint16_t> first, Plane<const uint16_t> second, Plane<const uint16_t> third)
-      : ImageSource({first.width, first.height}), planes_{first, second, third} {}
+      : ImageSource(sizeOf(first)), planes_{first, second, third} {}
 
   void readTile(const Tile& tile, RowReceiver receive) const override;
 
  private:
-  std::array<Plane<const uint16_t>, 3> planes_;
+  RgbPlanes planes_;
 };
 
 // An image made larger by repeating its last column and row.

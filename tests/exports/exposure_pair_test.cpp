@@ -169,6 +169,19 @@ TEST_F(ExposurePair, VelmotionMergesLightAndThenAppliesAFirstGenerationLook) {
   EXPECT_THAT(stepOf(bytes, 1), Pointwise(DoubleNear(0.01), Rgb{1.0 / 6, 1.0 / 3, 1.0 / 3}));
 }
 
+TEST_F(ExposurePair, VelmotionTakesEveryOutputCodeOfVersion4) {
+  const HostClip clip = open(clipOfExposures(steps, steps, 256, 64, 4));
+  ClipProcessingRecord settings = clip.settings();
+  settings.colorVersion = COLOR_VERSION_4;
+  Picture picture(clip, DECODE_QUARTER_RES_GOOD, PIXEL_RGB16);
+  for (int32_t code = 0; code <= GAMMA_POWER_26; ++code) {
+    settings.gammaCurve = code;
+    settings.colorSpace = std::min<int32_t>(code, COLOR_SPACE_P3_D65);
+    ASSERT_EQ(blend(clip, picture, blendRecord(BLEND_VELMOTION), &settings), STATUS_OK) << code;
+    EXPECT_GT(stepOf(picture, 1)[1], stepOf(picture, 0)[1]) << code;
+  }
+}
+
 TEST_F(ExposurePair, RefusesClipsThatCannotBeBlended) {
   const auto status = [&](const ClipDescription& description, bool withRecord) {
     const HostClip clip = open(description);

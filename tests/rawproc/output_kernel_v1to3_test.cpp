@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "color/tables/linearisation_table.h"
+#include "color/tables/lut_set.h"
+#include "kernels/legacy_rows.h"
+#include "kernels/linear_rows.h"
 #include "rawproc/output/output_stage.h"
 #include "rgb16_buffer.h"
 #include "support/simd_targets.h"
@@ -14,8 +16,12 @@ std::shared_ptr<const ChannelTable> tableOf(const std::function<float(int)>& ent
   return table;
 }
 
-// One pixel, by the linearisation table and in single precision.
-Vec3 model(const OutputJob& job, const ChannelTable& linear, std::array<int, 3> samples) {
+float squareLaw(double sample, double top, double light) {
+  return static_cast<float>(sample * sample * light / top / top);
+}
+
+// One pixel, in single precision.
+Vec3 model(const OutputJob& job, std::array<int, 3> samples) {
   const LutSet& tables = *job.lutSet;
   const bool twelveBit = job.colorVersion <= 2;
   if (job.interPlaneMode != 0) {
@@ -23,7 +29,9 @@ Vec3 model(const OutputJob& job, const ChannelTable& linear, std::array<int, 3> 
     for (const size_t c : {0, 2}) samples[c] = std::clamp(samples[1] + 2 * samples[c] - range, 0, range - 1);
     for (int& sample : samples) sample >>= twelveBit && job.planeCount == 4 ? 4 : 0;
   }
-  Vec3 v{linear[samples[0]], linear[samples[1]], linear[samples[2]]};
+  Vec3 v;
+  for (size_t c = 0; c < 3; ++c)
+    v[c] = twelveBit ? squareLaw(samples[c], 4095, 65535) : squareLaw(samples[c], 65536, 65536);
   if (const float w = job.highlightDesaturation; w > 0.001f)
     for (size_t c = 0; c < 3; ++c) v[c] = (1 - w) * v[c] + w * std::min(v[c], tables.clipLevels[c]);
   v = tables.matrix * v;
@@ -32,6 +40,30 @@ Vec3 model(const OutputJob& job, const ChannelTable& linear, std::array<int, 3> 
     v[c] = std::trunc((*tables.outputTables[c])[index] * 65535);
   }
   return v;
+}
+
+TEST(KernelV1to3, UndoesEachSampleEncoding) {
+  using enum SampleEncoding;
+  struct Case {
+    std::optional<SampleEncoding> encoding;  // None for 12-bit samples.
+    uint16_t sample;
+    float light;
+  };
+  const Case cases[] = {{kLinear, 1234, 1234},        {kSquareLaw65535, 65535, 65535},
+                        {kDctCurve, 256, 1.0000153f}, {kSquareLaw65536, 65535, 65534},
+                        {{}, 819, 2621.4f},           {{}, 5000, 65535}};
+  forEachSimdTarget([&](const char* target) {
+    for (const Case& test : cases) {
+      const RowBuffer<uint16_t> buffer = {{{test.sample}}};
+      const SampleRow samples = {{.count = 1}, buffer.from(0)};
+      RgbRow row;
+      if (test.encoding)
+        linearizeRow(samples, {*test.encoding}, row);
+      else
+        linearizeTwelveBitRow(samples, TwelveBitForm::kPlain, row);
+      EXPECT_EQ(row[0][0], test.light) << target << " sample " << test.sample;
+    }
+  });
 }
 
 TEST(KernelV1to3, MatchesThePlainModelExactlyInEveryInputForm) {
@@ -61,14 +93,13 @@ TEST(KernelV1to3, MatchesThePlainModelExactlyInEveryInputForm) {
                      .colorVersion = form.version,
                      .highlightDesaturation = form.desaturation,
                      .outputFormat = OUTPUT_RGB16};
-    const auto linear = acquireLinearisationTable({form.version > 2, job.sampleEncoding});
     const auto sample = [&](int x, int y, int c) { return static_cast<int>(noiseAt(x, y, form.range, c)); };
     const PlaneStore store(3, kSize.width, kSize.height);
     RgbGrids expected;
     for (int c = 0; c < 3; ++c) {
       Grid(kSize.width, kSize.height, [&](int x, int y) { return sample(x, y, c); }).copyTo(store[c]);
       expected[c] = Grid(kSize.width, kSize.height, [&](int x, int y) {
-        return model(job, *linear, {sample(x, y, 0), sample(x, y, 1), sample(x, y, 2)})[c];
+        return model(job, {sample(x, y, 0), sample(x, y, 1), sample(x, y, 2)})[c];
       });
     }
     forEachSimdTarget([&](const char* target) {

@@ -7,7 +7,7 @@
 
 namespace k7z {
 
-/// Nothing for another colour version, or for an unknown gamma or calibration.
+// Nothing for another colour version, or for an unknown gamma or calibration.
 std::optional<LutSet> buildChannelCurves(const ProcessingSettings& settings);
 
 }  // namespace k7z

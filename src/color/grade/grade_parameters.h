@@ -7,7 +7,7 @@
 
 namespace k7z {
 
-/// The neutral block without `gradePresent`. `scale` is LutSet::scale, which the block's gains take in.
+// The neutral block without `gradePresent`. `scale` is LutSet::scale, which the block's gains take in.
 GradeParameterBlock buildGradeParameterBlock(const GradeSettings& settings, bool gradePresent, float scale);
 
 }  // namespace k7z

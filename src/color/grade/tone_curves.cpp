@@ -38,7 +38,8 @@ ProcessingTableCache<ToneShape, ChannelTable> toneTables(6);
 GammaSegment gammaSegment(int32_t key) {
   const auto* known = std::ranges::find(kKnownSegments, key, &GammaSegment::key);
   if (known != std::end(kKnownSegments)) return *known;
-  const double p = key / 100.0, t = std::lerp(0.01815, 0.01807, double{1} * (key - kFirstKey) / (kLastKey - kFirstKey));
+  const double p = key / 100.0;
+  const double t = std::lerp(0.01815, 0.01807, static_cast<double>(key - kFirstKey) / (kLastKey - kFirstKey));
   const double a = 1 / (1 - (1 - p) * std::pow(t, p));
   return {key, static_cast<float>(a), static_cast<float>(a * p * std::pow(t, p - 1))};
 }

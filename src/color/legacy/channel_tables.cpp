@@ -122,12 +122,8 @@ std::shared_ptr<const HalfOutputTable> buildLinearHalfTable(float gain) {
 }
 
 std::vector<uint16_t> buildHalfToCodeTable(float gain) {
-  std::vector<uint16_t> codes(kHalfCodeCount);
-  for (size_t half = 0; half < codes.size(); ++half) {
-    const float x = halfToFloat(static_cast<uint16_t>(half));
-    codes[half] = truncateTo<uint16_t>(((x > 0 ? x / gain : x) + kBlackOffset) * 65535);
-  }
-  return codes;
+  return tabulateHalfCodes(
+      [=](float x) { return truncateTo<uint16_t>(((x > 0 ? x / gain : x) + kBlackOffset) * 65535); });
 }
 
 }  // namespace k7z

@@ -42,7 +42,7 @@ std::optional<LegacyColorMatrix> buildLegacyColorMatrix(const CurveBuildParams& 
   if (!rendering && !params.gradeEnabled) rendering.emplace();
   if (!rendering) return std::nullopt;
   Matrix3 ungraded = rendering->cameraToOutput;
-  if (params.colorMatchMatrix && params.colorVersion == 3) ungraded = ungraded * *params.colorMatchMatrix;
+  if (params.colorMatchMatrix && params.colorVersion >= 3) ungraded = ungraded * *params.colorMatchMatrix;
 
   // A matrix that cannot be inverted leaves every channel clipping at full scale.
   const Vec3 white = invertMatrix3(ungraded) * Vec3::all(1);

@@ -101,13 +101,16 @@ std::optional<LutSet> buildColorV3LutSet(ProcessingSettings settings) {
   return set;
 }
 
-std::optional<HalfFloatOutputCurves> buildHalfFloatOutputCurves(const CurveBuildParams& params) {
+std::optional<HalfFloatOutputCurves> buildHalfFloatOutputCurves(CurveBuildParams params) {
+  // The look may be one of version 4, whose newest space gives way here as it does at version 3.
+  if (params.output.colorSpace == COLOR_SPACE_P3_D65) params.output.colorSpace = COLOR_SPACE_REC709;
   const auto neutral = buildColorV3Matrix({.monochrome = params.monochrome,
                                            .colorVersion = params.colorVersion,
                                            .output = {.gammaCurve = kGammaScene, .colorSpace = COLOR_SPACE_LOOK_B},
                                            .kelvin = params.kelvin,
                                            .tint = params.tint,
                                            .referenceIso = params.referenceIso,
+                                           .colorMatchMatrix = params.colorMatchMatrix,
                                            .colorScience = params.colorScience,
                                            .calibrationKey = params.calibrationKey});
   const auto look = buildColorV3Matrix(params);

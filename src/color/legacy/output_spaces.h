@@ -14,8 +14,8 @@ struct LegacyOutputSpace {
   Chromaticity white;
 };
 
-/// `code` is an effective ColorSpaceCode. The other arguments name the camera, whose own RGB is one of the spaces.
-/// Nothing for an unknown code, or for that space if the camera has no matrix that can be inverted.
+// `code` is an effective ColorSpaceCode. The other arguments name the camera, whose own RGB is one of the spaces.
+// Nothing for an unknown code, or for that space if the camera has no matrix that can be inverted.
 std::optional<LegacyOutputSpace> outputSpaceMatrix(int32_t code, const ColorScience& science, int32_t colorVersion,
                                                    float kelvin);
 

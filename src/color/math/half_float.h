@@ -39,6 +39,14 @@ constexpr float halfToFloat(uint16_t code) {
 // The argument at which a HalfFloatTable evaluates its function for `value`.
 constexpr float truncateToHalf(float value) { return halfToFloat(floatToHalf(value)); }
 
+// The function's result for the value of every half code, infinities and NaNs included.
+template <typename Function>
+auto tabulateHalfCodes(const Function& function) {
+  std::vector<decltype(function(0.0f))> table(kHalfCodeCount);
+  for (size_t code = 0; code < kHalfCodeCount; ++code) table[code] = function(halfToFloat(static_cast<uint16_t>(code)));
+  return table;
+}
+
 // A function of any float for the price of one load, to eleven bits of its argument. NaN gives 0.
 class HalfFloatTable {
  public:

@@ -13,20 +13,13 @@ namespace {
 
 ProcessingTableCache<ProcessingSettings, HalfFloatLutSet, SameTables> halfFloatLutSets(50);
 
-template <typename Function>
-auto tabulate(const Function& function) {
-  std::vector<decltype(function(0.0f))> table(kHalfCodeCount);
-  for (size_t code = 0; code < kHalfCodeCount; ++code) table[code] = function(halfToFloat(static_cast<uint16_t>(code)));
-  return table;
-}
-
 float compress(float x) { return 0.5f * 1.5820723f * (1 - 1 / std::pow(2.718f, x)); }
 
 // For each positive code, the largest light at which a rising function has that code. The codes that the function
 // skips are filled in along a straight line, and those that it never reaches stand for themselves.
 template <typename Function>
 std::vector<float> invertHalfTable(const Function& functionOfCode) {
-  std::vector<float> inverse = tabulate([](float x) { return x; });
+  std::vector<float> inverse = tabulateHalfCodes([](float x) { return x; });
   std::vector<uint16_t> reached;
   for (uint16_t code = 0; code <= kLargestHalfCode; ++code) {
     const uint16_t result = floatToHalf(functionOfCode(code));
@@ -44,7 +37,7 @@ std::vector<float> invertHalfTable(const Function& functionOfCode) {
 }
 
 void buildMergeTables(HalfFloatLutSet& set, float gain, float stops) {
-  set.compressCurve = tabulate(compress);
+  set.compressCurve = tabulateHalfCodes(compress);
   const float darkening = std::exp2(stops);
   const std::vector<float> light = invertHalfTable([&](uint16_t code) {
     return set.compressCurve[code] + set.compressCurve[floatToHalf(halfToFloat(code) / darkening)];
@@ -58,11 +51,12 @@ void buildMergeTables(HalfFloatLutSet& set, float gain, float stops) {
 std::vector<uint16_t> buildLogBlendTable(float bias) {
   if (!(bias < 1)) return {};
   const float share = std::min(0.5f - 0.5f * bias, 1.0f);
-  return tabulate([=](float x) { return floatToHalf((1 - share) * x + share * 0.5f * 0.43429446f * std::log(x + 1)); });
+  return tabulateHalfCodes(
+      [=](float x) { return floatToHalf((1 - share) * x + share * 0.5f * 0.43429446f * std::log(x + 1)); });
 }
 
 std::vector<uint16_t> buildHalfTo16Table() {
-  return tabulate([](float x) { return truncateTo<uint16_t>(65535 * x); });
+  return tabulateHalfCodes([](float x) { return truncateTo<uint16_t>(65535 * x); });
 }
 
 std::shared_ptr<const HalfFloatLutSet> buildHalfFloatLutSet(ProcessingSettings settings) {

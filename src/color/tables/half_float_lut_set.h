@@ -19,7 +19,8 @@ struct HalfFloatLutSet {
   std::vector<float> compressCurve;      // Takes 1 to 0.5, and never passes 0.8.
   std::vector<uint16_t> mergedToLinear;  // From the sum to the light, with the look's ISO and exposure.
 
-  // The look. All are empty for linear output.
+  // The look. All are empty for linear output. Its curves are those of a version-3 decode, so they apply ISO and
+  // exposure a second time. Stored looks may allow for that, so it stays.
 
   std::vector<uint16_t> logBlend;  // Towards a logarithm as the bias falls. Also empty from a bias of 1 up.
   std::array<std::vector<uint16_t>, 3> outputCurves;

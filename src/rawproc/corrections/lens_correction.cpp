@@ -71,7 +71,9 @@ void findScales(const LensModel& model, size_t width, size_t first, size_t end, 
       continue;
     }
     for (size_t k = 0; k < kGroup; ++k) radii[k] = model.radiusOf(distanceOf(model, x + k, y));
-    if (whole) innerFirst = std::min(innerFirst, x), innerEnd = x + kGroup;
+    if (!whole) continue;
+    innerFirst = std::min(innerFirst, x);
+    innerEnd = x + kGroup;
   }
   radiiToScales(model, scales.data(), roundUp(end - first, kGroup));
 
@@ -192,8 +194,8 @@ LensCorrectionJob::LensCorrectionJob(const LensModel& model, const ImageSource& 
     : ImageSource(recorded.size()), model_(model), recorded_(3, size().width, size().height, kTapReach) {
   if (!writePlanes(recorded, {recorded_[0], recorded_[1], recorded_[2]})) throw std::bad_alloc();
   const Tile& window = model.window;
-  forEachPlane(3, [&](size_t c) {
-    replicateEdges(recorded_[c].window(window.left, window.top, window.width(), window.bottom - window.top), kTapReach);
+  forEachItem(3, [&](size_t c) {
+    replicateEdges(recorded_[c].window(window.left, window.top, window.width(), window.height()), kTapReach);
   });
 }
 

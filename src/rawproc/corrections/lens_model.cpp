@@ -53,7 +53,9 @@ Tile findLensSourceBounds(const LensModel& model, ImageSize size) {
     for (const float y : {0.0f, height}) include(x, y);
     if (cy > 0 && cy < height) include(x, cy);
   }
-  if (cx > 0 && cx < width) include(cx, 0), include(cx, height);
+  if (cx > 0 && cx < width) {
+    for (const float y : {0.0f, height}) include(cx, y);
+  }
 
   return {truncateTo<size_t>(columns.least - 2), truncateTo<size_t>(rows.least - 2),
           truncateInto<size_t>(columns.most + 3, 0, size.width), truncateInto<size_t>(rows.most + 3, 0, size.height)};
@@ -70,8 +72,7 @@ std::optional<LensModel> LensModel::create(ImageSize size, const std::array<floa
   if (!(farthest < kMaxRadius) || !std::ranges::all_of(coefficients, [](float k) { return std::isfinite(k); }))
     return std::nullopt;
 
-  LensModel model;
-  model.k4 = coefficients[0], model.k3 = coefficients[1], model.k2 = coefficients[2];
+  LensModel model = {.k4 = coefficients[0], .k3 = coefficients[1], .k2 = coefficients[2]};
   model.halfDiagonal = halfDiagonal;
   model.centreX = static_cast<float>((centre[0] + 0.5) * width);
   model.centreY = static_cast<float>((centre[1] + 0.5) * height);

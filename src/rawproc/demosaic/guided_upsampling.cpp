@@ -15,6 +15,7 @@
 
 #include "kernels/logarithm-inl.h"
 #include "kernels/simd-inl.h"
+#include "rawproc/filters/running_mean-inl.h"
 
 HWY_BEFORE_NAMESPACE();
 namespace k7z::HWY_NAMESPACE {
@@ -70,40 +71,23 @@ class RangeWeight {
   float floorSlope_;
 };
 
-// Sums distances from one of its samples, which keeps rounding from truncating a flat area to one code less.
-class Mean {
- public:
-  HWY_INLINE explicit Mean(Floats reference) : reference_(reference) {}
-
-  HWY_INLINE void add(Floats sample, Floats weight) {
-    sum_ = hn::MulAdd(sample - reference_, weight, sum_);
-    total_ += weight;
-  }
-  HWY_INLINE Floats times(float scale) const { return (reference_ + sum_ / total_) * splat(scale); }
-
- private:
-  Floats reference_;
-  Floats sum_ = hn::Zero(kFloats);
-  Floats total_ = hn::Zero(kFloats);
-};
-
 // The guide at the sites of one column parity, in a row of parity kRow.
 template <int kColumn, int kRow>
 HWY_INLINE Floats guideAt(const Window& mosaic, ptrdiff_t quad, const Kernel& kernel, float scale) {
-  Mean green(loadFloats(mosaic[0].site(quad, kRow)));
+  RunningMean green(loadFloats(mosaic[0].site(quad, kRow)));
   forEachTap([&](auto dx, auto dy) HWY_ATTR {
     if constexpr (colorOfSite(kColumn + dx, kRow + dy) == kGreen)
       green.add(loadFloats(mosaic[dy].site(quad, kColumn + dx)), splat(kernel[dy + kReach][dx + kReach]));
   });
-  return hn::Trunc(green.times(scale));
+  return hn::Trunc(green.value() * splat(scale));
 }
 
 template <int kColumn, int kRow>
 HWY_INLINE std::array<Ints, 3> pixelAt(const Window& mosaic, const Window& guide, ptrdiff_t quad, const Kernel& kernel,
                                        const RangeWeight& likeness, float scale) {
   const auto ofQuad = [&](int column, int row)
-                          HWY_ATTR { return Mean(loadFloats(mosaic[row - kRow].site(quad, column))); };
-  std::array<Mean, 3> means{ofQuad(1, 0), ofQuad(kRow, kRow), ofQuad(0, 1)};
+                          HWY_ATTR { return RunningMean(loadFloats(mosaic[row - kRow].site(quad, column))); };
+  std::array<RunningMean, 3> means{ofQuad(1, 0), ofQuad(kRow, kRow), ofQuad(0, 1)};
   const Floats centre = loadFloats(guide[0].site(quad, kColumn)) - splat(0.5f);
   forEachTap([&](auto dx, auto dy) HWY_ATTR {
     const Floats range =
@@ -111,7 +95,8 @@ HWY_INLINE std::array<Ints, 3> pixelAt(const Window& mosaic, const Window& guide
     means[colorOfSite(kColumn + dx, kRow + dy)].add(loadFloats(mosaic[dy].site(quad, kColumn + dx)),
                                                     range * splat(kernel[dy + kReach][dx + kReach]));
   });
-  const auto codeOf = [&](const Mean& mean) HWY_ATTR { return toInts(clampTo(mean.times(scale), 65535.0f)); };
+  const auto codeOf = [&](const RunningMean& mean)
+                          HWY_ATTR { return toInts(clampTo(mean.value() * splat(scale), 65535.0f)); };
   return {codeOf(means[kRed]), codeOf(means[kGreen]), codeOf(means[kBlue])};
 }
 
@@ -221,7 +206,7 @@ bool writeWholeGuide(const BayerPlanes& planes, SampleDepth depth, const SampleP
   constexpr size_t kMargin = 2 * GuidedUpsampling::kPlaneBorder;
   forEachRow(guide.height, [&](size_t y) { std::fill_n(guide.row(y), guide.width, kGuideBorder); });
   const SamplePlane picture = guide.window(kMargin, kMargin, 2 * planes.width(), 2 * planes.height());
-  return forEachTile({picture.width, picture.height},
+  return forEachTile(sizeOf(picture),
                      [&](const Tile& tile) HWY_ATTR { TileUpsampling(planes, depth, tile).writeGuide(picture); });
 }
 

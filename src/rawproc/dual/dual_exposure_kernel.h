@@ -1,7 +1,7 @@
 #pragma once
 
 #include "image/output_job.h"
-#include "rawproc/planes/work_plane.h"
+#include "rawproc/image_source.h"
 
 namespace k7z {
 

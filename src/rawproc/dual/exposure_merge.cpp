@@ -133,7 +133,7 @@ bool mergeExposurePair(const ExposurePair& pair, const HalfFloatLutSet& tables, 
 
   // Four lookups for each sample become one.
   const PooledArray<int32_t> chained(3 * kHalfCodeCount);
-  forEachPlane(3, [&](size_t c) {
+  forEachItem(3, [&](size_t c) {
     for (size_t sum = 0; sum < kHalfCodeCount; ++sum)
       chained[c * kHalfCodeCount + sum] = outputOfSum(tables, c, sum, type);
   });

@@ -5,7 +5,9 @@
 #include <span>
 
 #include "rawproc/filters/gaussian.h"
-#include "rawproc/planes/work_plane.h"
+#include "rawproc/filters/mirror.h"
+#include "runtime/buffer_pool.h"
+#include "runtime/numbers.h"
 
 #undef HWY_TARGET_INCLUDE
 #define HWY_TARGET_INCLUDE "rawproc/dual/gaussian_blur.cpp"
@@ -47,20 +49,14 @@ HWY_EXPORT(convolve);
 
 namespace {
 
-// The sample that stands at position `shifted` - `radius` of a line.
-size_t mirrored(size_t shifted, size_t radius, size_t length) {
-  const size_t distance = shifted < radius ? radius - shifted : shifted - radius;
-  const size_t last = length - 1;
-  return distance <= last ? distance : last - std::min(distance - last, last);
-}
-
 // The row from column first - radius on, as long as `line`. It is copied there only if it passes an edge.
 const float* mirroredPiece(const float* row, size_t width, size_t first, size_t radius, std::span<float> line) {
   const size_t begin = radius - std::min(first, radius), end = std::min(line.size(), width + radius - first);
   if (begin == 0 && end == line.size()) return row + (first - radius);
-  for (size_t i = 0; i < begin; ++i) line[i] = row[mirrored(first + i, radius, width)];
+  const auto beyondEdge = [&](size_t i) { return row[mirrored(static_cast<ptrdiff_t>(first + i - radius), width)]; };
+  for (size_t i = 0; i < begin; ++i) line[i] = beyondEdge(i);
   std::copy_n(row + (first + begin - radius), end - begin, &line[begin]);
-  for (size_t i = end; i < line.size(); ++i) line[i] = row[mirrored(first + i, radius, width)];
+  for (size_t i = end; i < line.size(); ++i) line[i] = beyondEdge(i);
   return line.data();
 }
 
@@ -99,7 +95,7 @@ void GaussianBlurJob::blurStrip(Plane<const float> in, const Tile& strip, Plane<
   const Plane<float> rows = {scratch.data(), kStripWidth, rowCount, kStripWidth};
   const std::span<float> line = scratch.span().last(lineLength);
   for (size_t i = 0; i < rowCount; ++i) {
-    const float* const row = in.row(mirrored(strip.top + i, radius, in.height));
+    const float* const row = in.row(mirrored(static_cast<ptrdiff_t>(strip.top + i - radius), in.height));
     HWY_DYNAMIC_DISPATCH(convolve)(mirroredPiece(row, in.width, strip.left, radius, line), 1, taps_, rows.row(i));
   }
   for (size_t i = 0; i < strip.height(); ++i) {

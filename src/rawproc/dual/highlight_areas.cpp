@@ -4,7 +4,7 @@
 #include <bit>
 
 #include "rawproc/planes/plane_store.h"
-#include "rawproc/planes/work_plane.h"
+#include "runtime/numbers.h"
 
 namespace k7z {
 namespace {
@@ -12,7 +12,7 @@ namespace {
 // Which cells hold a weight, row after row.
 std::vector<uint32_t> findLitCells(Plane<const float> weights, size_t cellSize, ImageSize grid) {
   std::vector<uint32_t> lit(grid.width * grid.height);
-  forEachPlane(grid.height, [&](size_t gridRow) {
+  forEachItem(grid.height, [&](size_t gridRow) {
     for (size_t y = gridRow * cellSize; y < std::min((gridRow + 1) * cellSize, weights.height); ++y) {
       const float* const row = weights.row(y);
       for (size_t cell = 0; cell < grid.width; ++cell) {

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "rawproc/image_source.h"
-#include "rawproc/planes/work_plane.h"
 
 namespace k7z {
 

@@ -6,6 +6,7 @@
 #include <hwy/highway.h>
 
 #include "kernels/simd-inl.h"
+#include "rawproc/filters/running_mean-inl.h"
 
 HWY_BEFORE_NAMESPACE();
 namespace k7z::HWY_NAMESPACE {
@@ -23,18 +24,17 @@ void denoiseRow(const uint16_t* samples, ptrdiff_t step, const uint16_t* guide, 
   const ptrdiff_t reach = std::ssize(taps) / 2;
   const Ints lastIndex = splatInt(static_cast<int32_t>(rangeWeights.size()) - 1);
   for (size_t x = 0; x < count; x += kLanes) {
-    const Ints centre = loadSamples(samples + x);
+    const Floats centre = toFloats(loadSamples(samples + x));
     const Ints level = loadEveryOther(guide + 2 * x) + splatInt(kRangeTableCentre);
-    // Summing distances from the centre keeps rounding from truncating a flat area to one code less.
-    Floats sum = hn::Zero(kFloats), total = splat(taps[reach] * rangeWeights[kRangeTableCentre]);
+    RunningMean mean(centre);
+    mean.add(centre, splat(taps[reach] * rangeWeights[kRangeTableCentre]));
     for (ptrdiff_t k = -reach; k <= reach; ++k) {
       if (k == 0) continue;
       const Ints index = hn::Clamp(level - loadEveryOther(guide + 2 * x + k * guideStep), hn::Zero(kInts), lastIndex);
       const Floats weight = splat(taps[reach + k]) * hn::GatherIndex(kFloats, rangeWeights.data(), index);
-      sum = hn::MulAdd(weight, toFloats(loadSamples(samples + x + k * step) - centre), sum);
-      total += weight;
+      mean.add(toFloats(loadSamples(samples + x + k * step)), weight);
     }
-    storeSamples(toInts(clampTo(toFloats(centre) + sum / total, static_cast<float>(cap))), out + x, count - x);
+    storeSamples(toInts(clampTo(mean.value(), static_cast<float>(cap))), out + x, count - x);
   }
 }
 

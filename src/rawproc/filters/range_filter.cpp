@@ -4,6 +4,7 @@
 #include <tuple>
 
 #include "rawproc/filters/gaussian.h"
+#include "rawproc/filters/mirror.h"
 #include "rawproc/image_source.h"
 
 #undef HWY_TARGET_INCLUDE
@@ -12,6 +13,7 @@
 #include <hwy/highway.h>
 
 #include "kernels/simd-inl.h"
+#include "rawproc/filters/running_mean-inl.h"
 
 HWY_BEFORE_NAMESPACE();
 namespace k7z::HWY_NAMESPACE {
@@ -51,47 +53,30 @@ HWY_INLINE Floats likeness(Floats difference, float slope) {
   return hn::Max(hn::NegMulAdd(hn::Abs(difference), splat(slope), splat(1.0f)), hn::Zero(kFloats));
 }
 
-// Of distances from the centre sample, so that rounding cannot truncate a flat area to one code less.
-struct WeightedMean {
-  HWY_INLINE void add(Floats distance, Floats weight) {
-    sum = hn::MulAdd(distance, weight, sum);
-    total += weight;
-  }
-  HWY_INLINE Floats value() const { return sum / total; }
-
-  Floats sum, total;
-};
-
 template <Rule kRule>
 HWY_INLINE Floats filterAt(const Kernel& kernel, const Taps& taps, size_t x) {
   constexpr size_t kKeyOffset = kRule == Rule::kSelf ? 0 : kKeys;
   const Floats zero = hn::Zero(kFloats);
   const Floats centre = loadFloats(taps[kernel.reach] + x), key = loadFloats(taps[kernel.reach] + x + kKeyOffset);
-  WeightedMean byKey = {zero, zero}, byData = {zero, zero};
+  RunningMean byKey(centre), byData(centre);
   Floats evenness = zero, gaussian = zero;
   for (size_t k = 0; k < kernel.taps; ++k) {
-    const Floats weight = splat(kernel.weights[k]), distance = loadFloats(taps[k] + x) - centre;
+    const Floats weight = splat(kernel.weights[k]), sample = loadFloats(taps[k] + x), distance = sample - centre;
     const Floats alike = likeness(loadFloats(taps[k] + x + kKeyOffset) - key, kernel.rangeSlope);
-    byKey.add(distance, weight * alike);
-    byData.add(distance, weight * likeness(distance, kernel.dataSlope));
+    byKey.add(sample, weight * alike);
+    byData.add(sample, weight * likeness(distance, kernel.dataSlope));
     evenness += alike;
     gaussian = hn::MulAdd(distance, weight, gaussian);
   }
 
-  Floats step = byKey.value();
+  Floats step = byKey.step();
   if constexpr (kRule == Rule::kGuided) step *= evenness / splat(static_cast<float>(kernel.taps));
-  if constexpr (kRule == Rule::kDualColumns) step = hn::Min(step, byData.value());
+  if constexpr (kRule == Rule::kDualColumns) step = hn::Min(step, byData.step());
   if constexpr (kRule == Rule::kDualRows) {
-    const Floats other = byData.value();
+    const Floats other = byData.step();
     step = hn::IfThenElse(hn::Abs(step - gaussian) < hn::Abs(other - gaussian), step, other);
   }
   return hn::Trunc(clampTo(centre + step, 65535.0f));
-}
-
-// A line that is too short to reflect repeats its far end.
-HWY_INLINE ptrdiff_t mirrored(ptrdiff_t i, size_t size) {
-  const ptrdiff_t last = static_cast<ptrdiff_t>(size) - 1;
-  return std::clamp<ptrdiff_t>(i < 0 ? -i : std::min(i, 2 * last - i), 0, last);
 }
 
 // Columns first..end - 1 of a row, which may pass either end of it.
@@ -123,7 +108,7 @@ void filterTile(const Kernel& kernel, const SamplePlane& in, const SamplePlane& 
   Taps across{}, down{};
   for (size_t k = 0; k < kernel.taps; ++k) across[k] = source.values + k;
 
-  for (size_t i = 0; i < tile.bottom - tile.top + 2 * reach; ++i) {
+  for (size_t i = 0; i < tile.height() + 2 * reach; ++i) {
     const ptrdiff_t y = mirrored(static_cast<ptrdiff_t>(tile.top + i) - reach, in.height);
     Line& line = ring[i % kernel.taps];
     loadMirrored(in, y, left - reach, right + reach, source.values);
@@ -146,9 +131,8 @@ void filterTile(const Kernel& kernel, const SamplePlane& in, const SamplePlane& 
 template <Rule kRows, Rule kColumns = kRows>
 void filterPlane(const RangeFilter& filter, const SamplePlane& in, const SamplePlane& guide, const SamplePlane& out) {
   const Kernel kernel(filter);
-  std::ignore = forEachTile({in.width, in.height}, [&](const Tile& tile) noexcept {
-    filterTile<kRows, kColumns>(kernel, in, guide, out, tile);
-  });
+  std::ignore = forEachTile(
+      sizeOf(in), [&](const Tile& tile) noexcept { filterTile<kRows, kColumns>(kernel, in, guide, out, tile); });
 }
 
 void filterSelfRange(const RangeFilter& filter, const SamplePlane& in, const SamplePlane& out) {

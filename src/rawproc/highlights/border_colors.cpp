@@ -40,7 +40,7 @@ BorderColors::BorderColors(const RgbPlanes& samples, SampleForm form, Plane<cons
       grid_{size_.width / cellSize_ + 1, size_.height / cellSize_ + 1},
       rows_({size_.width, grid_.height}) {
   std::vector<Vec3> sums(grid_.width * grid_.height);
-  forEachPlane(grid_.height, [&](size_t y) { collectBorders(y, samples, form, clipped, &sums[y * grid_.width]); });
+  forEachItem(grid_.height, [&](size_t y) { collectBorders(y, samples, form, clipped, &sums[y * grid_.width]); });
   blurAndStretch(sums);
 }
 
@@ -93,7 +93,7 @@ void BorderColors::blurAndStretch(const std::vector<Vec3>& sums) {
   std::vector<Between> places(size_.width);
   for (size_t x = 0; x < size_.width; ++x) places[x] = locate(x, grid_.width);
 
-  forEachPlane(grid_.height, [&](size_t y) {
+  forEachItem(grid_.height, [&](size_t y) {
     std::array<Vec3, 2 * kColumns> columns, blurred;  // The grid is widest where the cells are single pixels.
     for (size_t x = 0; x < grid_.width; ++x) columns[x] = blurAt(&sums[x], grid_.height, grid_.width, y, weights);
     for (size_t x = 0; x < grid_.width; ++x) blurred[x] = blurAt(columns.data(), grid_.width, 1, x, weights);

@@ -103,14 +103,11 @@ bool HighlightReconstructor::reconstruct(const ImageSource& image, SampleForm fo
   // Linearising the samples twice costs less than carrying floats to memory and back.
   const RgbWorkPlanes<uint16_t> samples(size);
   const WorkPlane<uint8_t> clipped(size);
-  const bool stored = forEachTile(size, [&](const Tile& tile) {
-    RgbRow row;
-    image.readTile(tile, [&](const SampleRow& piece) {
-      const auto [x, y, count] = piece.span;
-      for (size_t c = 0; c < 3; ++c) std::copy_n(piece.channels[c], count, samples[c].row(y) + x);
-      linearizeRow(piece, form, row);
-      HWY_DYNAMIC_DISPATCH(markClipped)(row, whiteLevels, clipped.row(y) + x);
-    });
+  const bool stored = forEachSampleRow(image, [&](const SampleRow& piece, RgbRow& row) {
+    const auto [x, y, count] = piece.span;
+    for (size_t c = 0; c < 3; ++c) std::copy_n(piece.channels[c], count, samples[c].row(y) + x);
+    linearizeRow(piece, form, row);
+    HWY_DYNAMIC_DISPATCH(markClipped)(row, whiteLevels, clipped.row(y) + x);
   });
   if (!stored) return false;
 
@@ -129,13 +126,10 @@ bool HighlightReconstructor::reconstruct(const ImageSource& image, SampleForm fo
 }
 
 bool HighlightReconstructor::passThrough(const ImageSource& image, SampleForm form, Receiver receive) {
-  return forEachTile(image.size(), [&](const Tile& tile) {
-    RgbRow row;
-    image.readTile(tile, [&](const SampleRow& piece) {
-      linearizeRow(piece, form, row);
-      if (recordMask_) std::fill_n(blendMap_.row(row.span.y) + row.span.x, row.span.count, 0.0f);
-      receive(row);
-    });
+  return forEachSampleRow(image, [&](const SampleRow& piece, RgbRow& row) {
+    linearizeRow(piece, form, row);
+    if (recordMask_) std::fill_n(blendMap_.row(row.span.y) + row.span.x, row.span.count, 0.0f);
+    receive(row);
   });
 }
 

@@ -3,22 +3,19 @@
 #include "color/tables/lut_set.h"
 #include "kernels/legacy_rows.h"
 #include "kernels/linear_rows.h"
+#include "kernels/table_rows.h"
 
 namespace k7z {
 
 bool OutputKernelV1to3::finish(const ImageSource& image) const {
   if (writer_.componentType() == ComponentType::kHalf ? !tables_.outputTable16 : !tables_.hasOutputTables())
     return false;
-  return forEachTile(image.size(), [&](const Tile& tile) {
-    RgbRow row;
+  return forEachSampleRow(image, [this](const SampleRow& samples, RgbRow& row) {
+    linearize(samples, row);
+    if (job_.highlightDesaturation > 0.001f) desaturateHighlights(row, tables_.clipLevels, job_.highlightDesaturation);
     RowBuffer<uint16_t> indices;
-    image.readTile(tile, [&](const SampleRow& samples) {
-      linearize(samples, row);
-      if (job_.highlightDesaturation > 0.001f)
-        desaturateHighlights(row, tables_.clipLevels, job_.highlightDesaturation);
-      toTableIndices(row, tables_.matrix, twelveBit() ? 4 : 0, indices);
-      lookUpAndPack(indices, row);
-    });
+    toTableIndices(row, tables_.matrix, twelveBit() ? 4 : 0, indices);
+    lookUpAndPack(indices, row);
   });
 }
 

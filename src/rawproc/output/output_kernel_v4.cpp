@@ -6,18 +6,6 @@
 #include "rawproc/highlights/highlight_reconstructor.h"
 
 namespace k7z {
-namespace {
-
-// Calls work(samples, scratch) for every piece of every row.
-template <typename Work>
-bool forEachSampleRow(const ImageSource& image, const Work& work) {
-  return forEachTile(image.size(), [&](const Tile& tile) {
-    RgbRow row;
-    image.readTile(tile, [&](const SampleRow& samples) { work(samples, row); });
-  });
-}
-
-}  // namespace
 
 bool OutputKernelV4::finish(const ImageSource& image) const {
   if (!hasTables()) return false;

@@ -2,8 +2,8 @@
 
 #include "color/tables/lut_set.h"
 #include "kernels/detail_filter.h"
-#include "kernels/legacy_rows.h"
 #include "kernels/linear_rows.h"
+#include "kernels/table_rows.h"
 
 namespace k7z {
 

@@ -32,7 +32,7 @@ void fillBorderRows(const SamplePlane& plane, ptrdiff_t border, ptrdiff_t inward
 }
 
 void fillBorders(const BayerPlanes& planes, size_t border, ptrdiff_t inwardStep, bool withColumns) {
-  forEachPlane(4, [&](size_t i) {
+  forEachItem(4, [&](size_t i) {
     if (withColumns) fillBorderColumns(planes.all()[i], static_cast<ptrdiff_t>(border), inwardStep);
     fillBorderRows(planes.all()[i], static_cast<ptrdiff_t>(border), inwardStep);
   });

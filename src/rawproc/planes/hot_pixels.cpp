@@ -42,7 +42,7 @@ namespace k7z {
 HWY_EXPORT(suppressHotPixelsInRow);
 
 void suppressHotPixels(const BayerPlanes& planes, int32_t strength) {
-  forEachPlane(4, [&](size_t i) {
+  forEachItem(4, [&](size_t i) {
     const SamplePlane plane = planes.all()[i];
     const auto suppress = HWY_DYNAMIC_DISPATCH(suppressHotPixelsInRow);
     for (size_t y = 1; y + 1 < plane.height; ++y)

@@ -47,7 +47,7 @@ uint16_t median8(std::array<uint16_t, 8> samples) {
 void fixListedPixels(const BayerPlanes& planes, const FrameDecodeOptions& options) {
   if (getFeatureFlag(FLAG_PIXEL_CORRECTION_MODE) != 0) return;
   // A fix reads its own colour only, so the colours can go side by side.
-  forEachPlane(3, [&](size_t color) {
+  forEachItem(3, [&](size_t color) {
     for (const PixelFixEntry& entry : options.pixelFixEntries) {
       if (colorOf(entry) != color || entry.x / 2u >= planes.width() || entry.y / 2u >= planes.height()) continue;
       if (entry.kind == PIXEL_FIX_USER && options.pixelFixMode) fixUserPoint(planes, entry);

@@ -33,7 +33,7 @@ void forEachRow(size_t rows, FunctionRef<void(size_t)> work) {
   });
 }
 
-void forEachPlane(size_t count, FunctionRef<void(size_t)> work) {
+void forEachItem(size_t count, FunctionRef<void(size_t)> work) {
   std::ignore = parallelFor(count, [work](size_t i) noexcept { work(i); });
 }
 

@@ -34,7 +34,7 @@ class PlaneStore {
 // Calls work(y) for each of `rows` rows, on all cores. The work must not throw.
 void forEachRow(size_t rows, FunctionRef<void(size_t)> work);
 
-// Calls work(i) for each i below `count`, on as many cores. The work must not throw.
-void forEachPlane(size_t count, FunctionRef<void(size_t)> work);
+// The same for items that are each worth a core, such as whole planes.
+void forEachItem(size_t count, FunctionRef<void(size_t)> work);
 
 }  // namespace k7z

@@ -2,9 +2,7 @@
 
 #include <array>
 
-#include "image/plane.h"
-#include "kernels/rows.h"
-#include "rawproc/image_size.h"
+#include "rawproc/image_source.h"
 #include "runtime/buffer_pool.h"
 #include "runtime/numbers.h"
 
@@ -39,17 +37,5 @@ struct RgbWorkPlanes : std::array<WorkPlane<Sample>, 3> {
     return {(*this)[0], (*this)[1], (*this)[2]};
   }
 };
-
-template <typename Sample>
-ImageSize sizeOf(const Plane<Sample>& plane) {
-  return {plane.width, plane.height};
-}
-
-// Red, green and blue. Each row is followed by kRowSlack readable samples.
-using RgbPlanes = std::array<Plane<const uint16_t>, 3>;
-
-inline SampleRow rowOf(const RgbPlanes& planes, RowSpan span) {
-  return {span, {planes[0].row(span.y) + span.x, planes[1].row(span.y) + span.x, planes[2].row(span.y) + span.x}};
-}
 
 }  // namespace k7z

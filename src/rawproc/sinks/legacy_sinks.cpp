@@ -47,7 +47,8 @@ void fixPixels(const BayerPlanes& planes, SampleDepth depth, const FrameDecodeOp
 
 // The optional repairs, on differences with a filled border. Only at native size does the frame correction turn them
 // into plain samples first.
-void correctPlanes(const OutputJob& job, const FrameDecodeOptions* options, const BayerPlanes& planes, bool native) {
+void correctDifferences(const OutputJob& job, const FrameDecodeOptions* options, const BayerPlanes& planes,
+                        bool native) {
   const uint32_t flags = options ? options->flags : 0;
   const BayerPlanes bordered = planes.withBorder(kBorder);
   if (flags & FrameDecodeOptions::kCorrectFrame) correctFrame(bordered, options->frameCorrection, native, depthOf(job));
@@ -97,7 +98,7 @@ FullResSink::FullResSink(OutputJob& job, ImageSize output) : StoringSink(job, kB
 bool FullResSink::finish(const FrameDecodeOptions* options) {
   const BayerPlanes planes = BayerPlanes::of(store());
   holdDifferences(job(), planes);
-  correctPlanes(job(), options, planes, /*native=*/true);
+  correctDifferences(job(), options, planes, /*native=*/true);
 
   const GuidedUpsampling image(planes, depthOf(job()), detailStrength(job().detail));
   if (job().denoise != 0 && !denoiseColors(job(), planes, image)) return false;
@@ -111,7 +112,7 @@ bool HalfResSinkV1to3::finish(const FrameDecodeOptions* options) {
   if (job().sampleEncoding == SampleEncoding::kDctCurve) return false;
   const BayerPlanes planes = BayerPlanes::of(store());
   holdDifferences(job(), planes);
-  correctPlanes(job(), options, planes, /*native=*/false);
+  correctDifferences(job(), options, planes, /*native=*/false);
 
   const float toSixteenBits = depthOf(job()) == SampleDepth::k12Bit ? 16 : 1;
   return runOutputStage(job(), HalfSizeQuadFilter(planes, static_cast<float>(job().sharpness) * 6, toSixteenBits));

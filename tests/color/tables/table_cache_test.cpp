@@ -5,7 +5,7 @@
 #include <thread>
 
 #include "../color_matchers.h"
-#include "color/tables/linearisation_table.h"
+#include "color/tables/lut_set.h"
 
 namespace k7z {
 namespace {
@@ -99,16 +99,6 @@ TEST(AcquireLutSet, HeldSetsStayTheSameWhileOtherThreadsChurnTheCaches) {
   for (std::thread& thread : threads) thread.join();
   EXPECT_EQ(held->scale, scale);
   EXPECT_EQ(acquireLutSet(vym2Settings()), held);
-}
-
-TEST(LinearisationTable, UndoesEachSampleEncoding) {
-  using enum SampleEncoding;
-  const std::tuple<LinearisationKey, size_t, float> cases[] = {
-      {{true, kLinear}, 1234, 1234},        {{true, kSquareLaw65535}, 65535, 65535},
-      {{true, kDctCurve}, 256, 1.0000153f}, {{true, kSquareLaw65536}, 65535, 65534},
-      {{false, kLinear}, 819, 2621.4f},     {{false, kLinear}, 5000, 65535},
-      {{false, kSquareLaw65535}, 40000, 0}};
-  for (const auto& [key, sample, linear] : cases) EXPECT_EQ((*acquireLinearisationTable(key))[sample], linear);
 }
 
 }  // namespace
