@@ -23,7 +23,8 @@ Grid modelBlur(const Grid& in, double sigma) {
     double sum = 0, weights = 0;
     for (int k = -radius; k <= radius; ++k) {
       const double weight = std::exp(-k * k / (2 * sigma * sigma));
-      sum += weight * sample(std::max(0, length - 1 - std::abs(length - 1 - std::abs(centre + k))));
+      const int i = centre + k, last = length - 1;
+      sum += weight * sample(std::clamp(i > last ? 2 * last - i : std::abs(i), 0, last));
       weights += weight;
     }
     return sum / weights;

@@ -79,7 +79,7 @@ std::optional<LensModel> LensModel::create(ImageSize size, const std::array<floa
   model.lastRadius = truncateTo<int32_t>(farthest * kRadiusUnit);
 
   // Without a value from the camera, the picture is made to fill the frame: no scale on its edges is above 1.
-  const auto inscribed = static_cast<double>(std::min(size.width, size.height) / 2);
+  const double inscribed = std::floor(std::min(width, height) / 2);
   const Range onEdges = distortionRange(model, truncateTo<int32_t>(inscribed / halfDiagonal * kRadiusUnit));
   model.normalisation = 1 / ((coefficients[3] != 0 ? coefficients[3] : onEdges.most) + 100);
 

@@ -17,12 +17,13 @@ class WorkPlane : public Plane<Sample> {
 
   // Throws std::bad_alloc.
   explicit WorkPlane(ImageSize size)
-      : Plane<Sample>{nullptr, size.width, size.height, roundUp(size.width + kRowSlack, kRowSlack)},
-        samples_(this->stride * size.height) {
+      : Plane<Sample>{nullptr, size.width, size.height, strideOf(size)}, samples_(strideOf(size) * size.height) {
     this->data = samples_.data();
   }
 
  private:
+  static size_t strideOf(ImageSize size) { return roundUp(size.width + kRowSlack, kRowSlack); }
+
   PooledArray<Sample> samples_;
 };
 
