@@ -26,7 +26,7 @@ class BorderColors {
   Row row(const RowSpan& span) const;
 
   // Of whole cells.
-  float cellCount() const { return static_cast<float>((size_.width / cellSize_) * (size_.height / cellSize_)); }
+  size_t cellCount() const { return (grid_.width - 1) * (grid_.height - 1); }
 
  private:
   // A pixel's place between two rows or columns of the grid.

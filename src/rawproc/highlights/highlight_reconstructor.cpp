@@ -58,7 +58,7 @@ void blendHighlights(RgbRow& row, const Vec3& whiteLevels, const BorderColors& b
   const float white = whiteLevels.min();
   const Vec3 toLevel = Vec3::all(1) / (whiteLevels * kHighlightScale);
   const BorderColors::Row borders = borderColors.row(row.span);
-  const float cellCount = borderColors.cellCount();
+  const auto cellCount = static_cast<float>(borderColors.cellCount());
   const Floats zero = hn::Zero(kFloats), one = splat(1.0f);
   const size_t count = row.span.count;
   for (size_t x = 0; x < count; x += kLanes) {
