@@ -1,4 +1,5 @@
 #include <gmock/gmock.h>
+#include <openjpeg.h>
 
 #include <atomic>
 #include <cmath>
@@ -6,6 +7,7 @@
 
 #include "support/dct_encoder.h"
 #include "support/host_clip.h"
+#include "support/openjpeg_peer.h"
 #include "support/scenes.h"
 #include "support/wavelet_encoder.h"
 
@@ -105,6 +107,45 @@ TEST_F(Decode, EveryCodecAndInterPlaneModeShowsTheScene) {
       forEachPatch([&](size_t column, size_t row) {
         EXPECT_THAT(patchOf(picture, column, row), Pointwise(DoubleNear(0.02), inWideGamut(chartPatch(column, row))));
       });
+    }
+  }
+}
+
+// 12 bits and the 9/7 kernel, from another library's encoder: a form that every version before 5 can hold.
+CodedPicture encodeAsEarlyCamera(const CodecPlanes& planes) {
+  PeerImage image{.width = static_cast<int>(planes.width), .height = static_cast<int>(planes.height)};
+  for (const size_t plane : {1, 2, 0, 3}) {
+    std::vector<int32_t>& component = image.components.emplace_back();
+    for (const uint16_t code : planes.planes[plane]) component.push_back(code >> 4);
+  }
+  CodedPicture picture = pictureFromCodestream(encodeWithOpenJpeg(image, [](opj_cparameters& coding) {
+    coding.irreversible = 1;
+    coding.prog_order = OPJ_CPRL;
+    coding.cblockh_init = 16;
+    coding.tp_on = 1;
+    coding.tp_flag = 'C';
+  }));
+  picture.version4 = {.partTwo = false, .withPoc = false};
+  picture.interPlaneMode = planes.interPlaneMode;
+  return picture;
+}
+
+TEST_F(Decode, EveryEarlyFileVersionShowsTheScene) {
+  ClipDescription description = clipOfScene(chartScene, 512, 256, encodeAsEarlyCamera, {.interPlaneMode = 1});
+  for (const DecodeMode mode : {DECODE_FULL_RES_PREMIUM, DECODE_QUARTER_RES_GOOD}) {
+    for (const uint16_t version : {0x205, 0x300, 0x401}) {
+      SCOPED_TRACE(nameOfCode(mode) + " " + std::to_string(version));
+      description.version = version;
+      const HostClip clip = open(description);
+      Picture picture(clip, mode, PIXEL_RGB_HALF);
+      ASSERT_EQ(picture.decode(clip), STATUS_OK);
+      // The first camera sees colours otherwise, but in proportion to the light.
+      const Rgb white = patchOf(picture, 3, 0);
+      for (size_t column = 0; column < 3; ++column) {
+        for (size_t c = 0; c < 3; ++c)
+          EXPECT_NEAR(patchOf(picture, column, 0)[c] / white[c], chartPatch(column, 0)[c] / chartPatch(3, 0)[c], 0.01);
+      }
+      for (size_t c = 0; c < 3; ++c) EXPECT_GT(patchOf(picture, c, 1)[c] / white[c], 0.3);
     }
   }
 }
