@@ -1,9 +1,12 @@
 // What hosts cannot ask for or cannot see; tests/exports has the rest.
 #include "container/write/clip_writer.h"
 
+#include <bit>
+
 #include "clip_fixture.h"
 #include "container/write/segment_file.h"
 #include "runtime/numbers.h"
+#include "support/clip/byte_writer.h"
 
 namespace k7z::test {
 namespace {
@@ -74,6 +77,68 @@ TEST_F(ClipWriterTest, WithTheSourcesIdsItWritesWhatTheCameraWrote) {
   }
 }
 
+TEST_F(ClipWriterTest, AVersion4FileIsRightToTheByte) {
+  const ClipFormat format{.version = 0x401,
+                          .codecKind = 1,
+                          .width = 64,
+                          .height = 32,
+                          .frameRate = {24000, 1001},
+                          .headerWord = 96000,
+                          .audio = {.channelMask = 0x101, .sampleRateMultiple = 2, .samplesPerFrame = 4004}};
+  {
+    // The first frame ends too near a boundary for a padding atom, and the second right on one.
+    ClipWriter writer("out/take_001.K7Z", format);
+    ASSERT_TRUE(writer.writeVideoFrame({{Bytes(696, 0xEE)}}) && writer.writeAudioBlock(Bytes(36 + 80, 0xAA)) &&
+                writer.writeVideoFrame({{Bytes(1024, 0xDD)}}));
+  }
+  const Bytes file = files.get("out/take_001.K7Z");
+  ASSERT_EQ(file.size(), 5688u);
+
+  clip::ByteWriter out;
+  out.u32(324).text("ZAV1").u16(0xEEEE).text("Z1").u32(96000).u32(1).bytes(std::span(file).subspan(20, 32));
+  out.u32(64).u32(32).u32(24000).u16(1001).u8(2).text("take_001.K7Z").padTo(324);
+  out.u32(696).text("ZAVV").u32(0).u32(1).u32(0xEEEE0000).u32(0).bytes(Bytes(696 - 24, 0xEE));
+  out.u32(516).text("ZPAD").padTo(1536);
+  out.u32(116).text("ZAVA").u32(4004).u32(0xAAAAAAAA).u32(20).u32(1).u32(0xAAAAAAAA).u32(0xAAAA00AA).u32(0);
+  out.bytes(Bytes(80, 0xAA)).u32(396).text("ZPAD").padTo(2048);
+  out.u32(1024).text("ZAVV").u32(4004 + 10 * 2).u32(2).u32(0xDDDD0000).u32(0).bytes(Bytes(1024 - 24, 0xDD));
+  out.u32(512).text("ZPAD").padTo(3584);
+  out.u32(512).text("ZVVO").u32(324).u32(2048).padTo(4096).u32(512).text("ZVVS").u32(696).u32(1024).padTo(4608);
+  out.u32(512).text("ZVAO").u32(1536).padTo(5120).u32(512).text("ZVAS").u32(116).padTo(5632);
+  out.u32(56).text("ZAOB").u32(3584).u32(4096).u32(4608).u32(5120).u32(2).u32(1).u32(5688).u32(1024).u32(116);
+  const Bytes expected = out.padTo(5688).take();
+  EXPECT_EQ(std::ranges::mismatch(file, expected).in1 - file.begin(), std::ssize(file));
+}
+
+TEST_F(ClipWriterTest, AColorScienceSetReplacesItsItemsAndMovesThePicture) {
+  ClipDescription take = noiseClip(0x50B, 1);
+  take.editTags = [](ClipTags& tags, size_t, int) { tags = ClipTags().u16(59, 1600).raw(0x4084, {0, 1}).u8(25, 'A'); };
+  const Bytes frame = frameAtom(take);
+  ClipFormat format = formatOf(take);
+  format.colorScienceSet = findColorScienceSet(105);
+  ASSERT_TRUE(ClipWriter("take.K7Z", format).writeVideoFrame({{frame}}));
+
+  clip::ByteWriter block;
+  block.u16(6).u16(0x4000 | 59).u16(1600).u16(5).u16(0x3000 | 25).u8('A');
+  block.u16(8).u16(0x6048).u32(21).u16(6).u16(0x4084).u16(436).u16(6).u16(0x408F).u16(40).u16(184).u16(0x208B);
+  for (const uint32_t word : std::bit_cast<std::array<uint32_t, 45>>(format.colorScienceSet->calibration))
+    block.u32(word);
+  const Bytes items = block.u16(12).u16(0x1096).text("STANDARD").take();
+  const Bytes stated = clip::ByteWriter().u16(227).bytes(items).take();
+
+  const Bytes file = files.get("take.K7Z");
+  const auto bytesAt = [&](size_t offset, size_t size) { return Bytes(&file.at(offset), &file.at(offset + size)); };
+  // In the header, the frame and the trailer.
+  for (const size_t offset : {size_t{68 + 24}, size_t{4096 + 94}, file.size() - 4096 + 80 + 24})
+    EXPECT_EQ(bytesAt(offset, stated.size()), stated) << offset;
+
+  // With its padding the block has grown from 32 bytes to 256.
+  const size_t size = frame.size() + 256 - 32;
+  EXPECT_EQ(readBigEndian32(&file[4096]), size);
+  EXPECT_EQ(readBigEndian32(&file[findAtom(file, "ZII") + 76]), size);
+  EXPECT_EQ(bytesAt(4096 + 96 + 256, frame.size() - 128), Bytes(frame.begin() + 128, frame.end()));
+}
+
 TEST_F(ClipWriterTest, IndexEntriesSayWhatSmallerPicturesNeed) {
   // Checked against where the builder put the components.
   const auto startOf = [](const ClipDescription& clip, size_t component) {
@@ -95,6 +160,12 @@ TEST_F(ClipWriterTest, IndexEntriesSayWhatSmallerPicturesNeed) {
     clip.tags.raw(0x5043, {7});
     EXPECT_THAT(entryOf(clip), ElementsAre(startOf(clip, 1), frameAtom(clip).size())) << format;
   }
+
+  // Room for check words is counted even where two tiles of four components have none.
+  ClipDescription unchecked{.pictures = {noisePicture(PictureCodec::Jpeg2000, 1, 300, 2)}, .version = 0x50B};
+  unchecked.pictures[0].format = 8;
+  unchecked.pictures[0].extended = false;
+  EXPECT_THAT(entryOf(unchecked), ElementsAre(startOf(unchecked, 3) + 2 * 4 * 24, frameAtom(unchecked).size()));
 
   ClipDescription wavelet = noiseClip(0x601, 1, PictureCodec::Wavelet);
   wavelet.pictures[0].interPlaneMode = 0;

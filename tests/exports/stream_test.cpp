@@ -98,9 +98,7 @@ class Recorder : public testing::Test {
  protected:
   Recorder() { std::filesystem::create_directories(folder_); }
 
-  StreamFeedResult feed(const Bytes& bytes) {
-    return K7Z_GAE(recorder_, bytes.data(), bytes.size(), &dropped_, store_);
-  }
+  StreamFeedResult feed(const Bytes& bytes) { return K7Z_GAC(recorder_, bytes.data(), bytes.size()); }
   // Answers for the last packet.
   StreamFeedResult send(const Bytes& atom) {
     StreamFeedResult result = 0;
@@ -117,8 +115,6 @@ class Recorder : public testing::Test {
   Owned<RecorderHandle, K7Z_GAA> recorder_{K7Z_GAB(folder_.c_str(), 3, 4)};
   ClipDescription take_ = noiseTake(0x50B, 6);
   Packetizer camera_;
-  uint8_t dropped_ = 0;
-  HostStore store_;
 };
 
 TEST_F(Recorder, RecordsAWholeFileOverALossyLink) {
@@ -137,18 +133,22 @@ TEST_F(Recorder, RecordsAWholeFileOverALossyLink) {
   std::minstd_rand random(1);
   StreamFeedResult last = 0;
   size_t resends = 0;
+  uint8_t dropped = 0;
+  const HostStore store;
   for (size_t next = 0; next < packets.size();) {
     const Bytes& bytes = packets[next++];
     if (random() % 5 == 0 && next + 3 < packets.size()) continue;
-    if (acknowledger.take(bytes) == ACK_ACCEPTED && (last = feed(bytes)) == FEED_END) break;
+    if (acknowledger.take(bytes) == ACK_ACCEPTED)
+      last = K7Z_GAE(recorder_, bytes.data(), bytes.size(), &dropped, store);
+    if (last == FEED_END) break;
     if (acknowledger.sent.at(7) != 4) continue;
     next = static_cast<uint32_t>(numberAt(acknowledger.sent, 8) + 1);
     ++resends;
   }
   EXPECT_GT(resends, 5u);
   EXPECT_EQ(last, FEED_END);
-  EXPECT_EQ(dropped_, 1);
-  EXPECT_EQ(store_.text("frame_edge_timecode"), "01:00:00:05");
+  EXPECT_EQ(dropped, 1);
+  EXPECT_EQ(store.text("frame_edge_timecode"), "01:00:00:05");
   EXPECT_EQ(recorded(), picturesOf(take_, 0, 6));
   EXPECT_EQ(K7Z_AAY(HostClip(filesUnder(folder_).at(0))), 0u);
 }
@@ -165,6 +165,43 @@ TEST_F(Recorder, NoticesGapsByItself) {
   EXPECT_THAT(results, ElementsAre(2, 2, 13, 13, 2, 2, 2, 6, 13, 1));
   for (const Bytes& bytes : second) feed(bytes);
   EXPECT_EQ(recorded(), picturesOf(take_, 0, 2));
+}
+
+TEST_F(Recorder, WaitsForAPacketThatWasLostBetweenAtoms) {
+  send(headerAtom(take_));
+  send(streamOnlyAtom("ZSIH"));
+  // Its bytes belong to no frame, and must not become the start of the one that was refused.
+  const Bytes lost = camera_.split(streamOnlyAtom("ZSRF")).at(0);
+  const std::vector<Bytes> frame = camera_.split(padded(frameAtom(take_, 0)));
+  for (const Bytes& bytes : frame) EXPECT_EQ(feed(bytes), FEED_GAP);
+
+  std::vector<StreamFeedResult> results{feed(lost)};
+  for (const Bytes& bytes : frame) results.push_back(feed(bytes));
+  EXPECT_THAT(results, ElementsAre(0, 2, 2, 2, 2, 2, 1));
+  EXPECT_EQ(recorded(), picturesOf(take_, 0, 1));
+}
+
+TEST_F(Recorder, TellsOfADroppedFrameAndKeepsItsPlace) {
+  take_.droppedFrames = {1, 3, 4};
+  uint8_t dropped = 0;
+  const auto sendFrame = [&](size_t n, uint8_t* flag) {
+    StreamFeedResult result = 0;
+    for (const Bytes& bytes : camera_.split(padded(frameAtom(take_, n))))
+      result = K7Z_GAD(recorder_, bytes.data(), bytes.size(), flag);
+    EXPECT_EQ(result, FEED_FRAME) << n;
+  };
+  send(headerAtom(take_));
+  for (size_t n = 0; n < 3; ++n) {
+    sendFrame(n, &dropped);
+    EXPECT_EQ(dropped, n >= 1) << "a later picture does not clear it";
+  }
+  // A host need not ask.
+  sendFrame(3, nullptr);
+  EXPECT_EQ(send(frameAtom(take_, 4)), FEED_FRAME);
+  EXPECT_EQ(send(frameAtom(take_, 5)), FEED_FRAME);
+
+  EXPECT_EQ(recorded(), picturesOf(take_, 0, 6));
+  EXPECT_EQ(HostClip(filesUnder(folder_).at(0)).text("dropped_frame_count"), "3");
 }
 
 TEST_F(Recorder, AtomsMayShareAPacket) {

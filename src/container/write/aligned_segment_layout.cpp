@@ -10,6 +10,8 @@ namespace {
 
 constexpr size_t kFrameFlagsOffset = kAtomHeadSize + 84;
 constexpr uint32_t kMarkerTrackCode = fourCC("ZAVT");
+constexpr size_t kTrailerEntrySize = 24;  // of a video stream or a track
+constexpr size_t kTrailerAudioEntrySize = 40;
 
 // The tags of streams in the header and the trailer.
 constexpr AtomTemplate kVideoTag{fourCC("zvi "), 0};
@@ -119,7 +121,8 @@ bool AlignedSegmentWriter::finalize() {
 
   const bool hasAudio = format_.audio.channelMask != 0;
   const size_t trackCount = describedTracks().size();
-  const size_t sizeWithoutBlock = 82 + 24 * video_.size() + 40 * hasAudio + 24 * trackCount;
+  const size_t sizeWithoutBlock = kAtomHeadSize + atoms::kMinimumTrailerSize + sizeof(uint16_t) +
+                                  kTrailerEntrySize * (video_.size() + trackCount) + kTrailerAudioEntrySize * hasAudio;
   // Readers look for the trailer in the last 4096 bytes, and none of them needs its copy of the block.
   if (sizeWithoutBlock + lastBlock_.size() > kAtomAlignment) lastBlock_.clear();
   std::vector<uint8_t> trailer;
@@ -138,7 +141,7 @@ bool AlignedSegmentWriter::finalize() {
     if (!index(atoms::kVideoIndex, kVideoTag, n, video_[swapped(n)], progress_.nextVideoFrame - 1)) return false;
   if (hasAudio) {
     if (!index(atoms::kAudioIndex, kAudioTag, 0, audio_, progress_.nextAudioBlock - 1)) return false;
-    out.zeros(16);
+    out.zeros(kTrailerAudioEntrySize - kTrailerEntrySize);
   }
   for (size_t n = 0; n < trackCount; ++n)
     if (!index(atoms::kTrackIndex, kTrackTag, n, tracks_[n], progress_.itemsWritten[n], progress_.innerHeaderSizes[n]))

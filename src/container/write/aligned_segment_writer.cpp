@@ -14,6 +14,8 @@ namespace {
 
 // With the fields before it, such a block just fills the frame's first 4096 bytes.
 constexpr size_t kMaxBlockLength = 4000;
+// The fixed part of an index atom, and the entry that is about to be added.
+constexpr uint64_t kIndexReserve = 80;
 
 constexpr uint64_t aligned(uint64_t size) { return roundUp(size, kAtomAlignment); }
 
@@ -152,9 +154,10 @@ bool AlignedSegmentWriter::hasRoomFor(const StampedFrames& frames, size_t marker
   constexpr uint64_t kIndexBytesPerFrame[] = {12, 4};
   const uint64_t withTrailer = file_.length() + kAtomAlignment;
   uint64_t needed = withTrailer + roomForMarkers(markerCount);
-  for (size_t stream = 0; stream < frames.size(); ++stream)
-    needed +=
-        aligned(frames[stream].size()) + aligned(kIndexBytesPerFrame[stream] * video_[stream].entries().size() + 80);
+  for (size_t stream = 0; stream < frames.size(); ++stream) {
+    const uint64_t indexSize = kIndexReserve + kIndexBytesPerFrame[stream] * video_[stream].entries().size();
+    needed += aligned(frames[stream].size()) + aligned(indexSize);
+  }
   if (needed > sizeLimit()) return false;
 
   // DCT clips end a segment right after sound, when the frames up to the next block might not fit.
@@ -167,7 +170,8 @@ bool AlignedSegmentWriter::hasRoomFor(const StampedFrames& frames, size_t marker
 WriteResult AlignedSegmentWriter::appendAudioBlock(MutableByteSpan head, ByteSpan samples) {
   const uint64_t size = head.size() + samples.size();
   // Only a frame can begin the next segment, so the block is written even so.
-  const uint64_t needed = aligned(size + 4 * audio_.entries().size() + 80) + roomForMarkers(0) + kAtomAlignment;
+  const uint64_t needed =
+      aligned(size + 4 * audio_.entries().size() + kIndexReserve) + roomForMarkers(0) + kAtomAlignment;
   full_ |= file_.length() + needed > sizeLimit();
 
   stampPrefix(head, size, numberedType(atoms::kAudio, 1), true);

@@ -10,6 +10,9 @@ namespace {
 
 constexpr uint8_t kAnyCodecFormat = CompactHeader::kAnyCodecFormat;
 constexpr size_t kTileHeadSize = 8;
+// A component's record, without and with the check words of its chunks.
+constexpr size_t kPlainRecordSize = 40;
+constexpr size_t kCheckedRecordSize = 64;
 
 // The bytes before the tile records.
 struct FixedPart {
@@ -20,7 +23,9 @@ struct FixedPart {
 
   size_t componentCount() const { return format == 2 && (layout & 0x0F) == 1 ? 4 : layout & 0x0F; }
   size_t tileCount() const { return coding & 0x0F; }
-  size_t componentRecordSize() const { return format == 4 || (format >= 5 && (layout & 0x40)) ? 64 : 40; }
+  size_t componentRecordSize() const {
+    return format == 4 || (format >= 5 && (layout & 0x40)) ? kCheckedRecordSize : kPlainRecordSize;
+  }
 
   uint8_t format;
   uint8_t layout;
@@ -39,7 +44,9 @@ bool isJpeg2000Picture(const FixedPart& head) {
 std::optional<PicturePrefixes> jpeg2000Prefixes(ByteBuffer& in, bool monochrome) {
   const FixedPart head(in);
   if (!isJpeg2000Picture(head)) return std::nullopt;
-  const size_t tileRecordsSize = head.tileCount() * (kTileHeadSize + 4 * head.componentRecordSize());
+  // Stored indexes allow for check words from format 4 on, even in a frame without them. That only asks for more.
+  const size_t tileRecordsSize =
+      head.tileCount() * (kTileHeadSize + 4 * (head.format >= 4 ? kCheckedRecordSize : kPlainRecordSize));
   const size_t quantisationSize = 4 * 2 * CompactHeader::kQuantisationValuesPerComponent;
   const uint64_t dataStart = roundUp(in.position() + tileRecordsSize + quantisationSize, kBlockAlignment);
   in.skip(kTileHeadSize + (monochrome ? 1 : 3) * head.componentRecordSize());

@@ -95,16 +95,18 @@ StreamFeedResult StreamAssembler::takePiece(const AtomInfo& info, ByteSpan piece
     case AtomKind::Audio:
     case AtomKind::TrackItem:
       if (isPartlyReceived()) return FEED_OVERLAP;
-      if (!inSequence) return FEED_GAP;
+      // Begun even behind a gap, so that its other packets are refused too and the count waits for the lost one.
       beginAtom(info.kind, info.occupiedSize);
-      return append(piece);
+      return inSequence ? append(piece) : FEED_GAP;
     case AtomKind::Zsih:
     case AtomKind::Zsif:
     case AtomKind::Zsef: return isPartlyReceived() ? FEED_OVERLAP : FEED_MORE;
     case AtomKind::Trailer: return FEED_END;
     default:
       if (!isAssembling()) return FEED_SKIPPED;
-      return inSequence ? append(piece) : FEED_GAP;
+      if (!inSequence) return FEED_GAP;
+      // Only a transferred file has no head. Any other atom that is still empty waits for its head to come again.
+      return isPartlyReceived() || pendingKind_ == AtomKind::Transfer ? append(piece) : FEED_SKIPPED;
   }
 }
 

@@ -10,15 +10,24 @@
 namespace k7z {
 namespace {
 
-// The number in a header item or, failing that, at a place in the recorded file name; or else 1.
-int32_t numberInHeader(ByteSpan atom, int itemId, size_t placeInName) {
+// Where a header states three digits: in an item or, failing that, in its file name, such as A001_C002_0507XY_001.K7Z.
+struct NumberPlace {
+  int itemId;
+  size_t inName;
+};
+constexpr NumberPlace kReelNumber{26, 1};
+constexpr NumberPlace kClipNumber{27, 6};
+
+// 1 if the header states none that is valid.
+int32_t numberInHeader(ByteSpan atom, NumberPlace place) {
   K7ZAtomCursor cursor{AtomSource(atom)};
   const std::optional<ClipHeaderAtom> header = ClipHeaderAtom::read(cursor);
   if (!header) return 1;
   std::string_view digits;
-  if (header->version() >= kVersion5) digits = itemText(atom.subspan(kAtomHeadSize + header->tagBlockOffset), itemId);
-  if (digits.empty() && header->fileName.size() > placeInName)
-    digits = std::string_view(header->fileName).substr(placeInName, 3);
+  if (header->version() >= kVersion5)
+    digits = itemText(atom.subspan(kAtomHeadSize + header->tagBlockOffset), place.itemId);
+  if (digits.empty() && header->fileName.size() > place.inName)
+    digits = std::string_view(header->fileName).substr(place.inName, 3);
 
   int32_t number = 0;
   std::from_chars(digits.data(), digits.data() + digits.size(), number);
@@ -31,8 +40,8 @@ std::unique_ptr<ClipFileWriter> createFileWriter(const std::string& folder, Byte
   const ByteSpan header = headerBlock.first(std::min<size_t>(headerBlock.size(), kAtomAlignment));
   std::unique_ptr<ClipFileWriter> writer;
   ClipFileWriter::create(writer, {.folder = folder,
-                                  .reelNumber = numberInHeader(header, 26, 1),
-                                  .clipNumber = numberInHeader(header, 27, 6),
+                                  .reelNumber = numberInHeader(header, kReelNumber),
+                                  .clipNumber = numberInHeader(header, kClipNumber),
                                   .headerAtom = header,
                                   .withAudio = withAudio,
                                   .pixelMapAtom = headerBlock.subspan(header.size())});
