@@ -30,7 +30,7 @@ constexpr int32_t kCommandFailed = 8;
 constexpr StreamFeedResult kFeedFailed = 9;
 
 template <class Handle, class... Arguments>
-Handle* create(Arguments... arguments) noexcept {
+Handle* create(Arguments... arguments) {
   return guarded<Handle*>(nullptr, [&] { return new Handle{decltype(Handle::object)(arguments...)}; });
 }
 

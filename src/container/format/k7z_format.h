@@ -49,6 +49,10 @@ inline constexpr size_t kVideoDescriptorSize = 24;
 inline constexpr size_t kAudioDescriptorSize = 20;
 inline constexpr size_t kTrackDescriptorSize = 16;
 
+// An extra track's type. Its four-character code says more.
+enum TrackKind : uint32_t { kMotionTrack = 1, kDataTrack = 4, kMarkerTrack = 5 };
+inline constexpr uint32_t kMarkerTrackCode = fourCC("ZAVT");
+
 inline constexpr uint32_t kAudioSampleRate = 48000;
 inline constexpr size_t kAudioWordSize = 4;
 

@@ -9,7 +9,6 @@ namespace k7z {
 namespace {
 
 constexpr size_t kFrameFlagsOffset = kAtomHeadSize + 84;
-constexpr uint32_t kMarkerTrackCode = fourCC("ZAVT");
 constexpr size_t kTrailerEntrySize = 24;  // of a video stream or a track
 constexpr size_t kTrailerAudioEntrySize = 40;
 
@@ -29,7 +28,7 @@ bool isReadablePixelMap(ByteSpan atom) {
 
 std::vector<ExtraTrack> AlignedSegmentWriter::describedTracks() const {
   std::vector<ExtraTrack> tracks = format_.tracks;
-  if (!format_.markers.empty()) tracks.push_back({.type = kMarkerTrackType, .code = kMarkerTrackCode});
+  if (!format_.markers.empty()) tracks.push_back({.type = kMarkerTrack, .code = kMarkerTrackCode});
   return tracks;
 }
 
@@ -96,8 +95,8 @@ FieldWriter AlignedSegmentWriter::startAtom(std::vector<uint8_t>& atom, size_t s
 bool AlignedSegmentWriter::appendMarkerItem() {
   if (pendingMarkers_.empty()) return true;
   std::vector<uint8_t> atom;
-  FieldWriter out = startAtom(atom, kBlockStart + kMarkerSize * pendingMarkers_.size(), 0);
-  out.keep(20).u32(kMarkerTrackType).u32(kMarkerTrackCode).keep(4);
+  FieldWriter out = startAtom(atom, kFixedHeadSize + kMarkerSize * pendingMarkers_.size(), 0);
+  out.keep(20).u32(kMarkerTrack).u32(kMarkerTrackCode).keep(4);
   for (const ClipMarker& marker : pendingMarkers_)
     out.u64(marker.frame).u8(marker.groupAndKind).bytes(marker.timecode).u32(marker.value);
   return writeTrackItem(atom, format_.tracks.size() + 1) == WRITE_OK;

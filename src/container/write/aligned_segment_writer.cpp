@@ -45,15 +45,15 @@ void AlignedSegmentWriter::stampPrefix(MutableByteSpan head, uint64_t sizeWord, 
 
 std::optional<AlignedSegmentWriter::StampedFrame> AlignedSegmentWriter::stampPicture(ByteSpan atom,
                                                                                      const FrameAtoms& frame) const {
-  if (atom.size() < kBlockStart || !hasCommonPrefix(atom)) return std::nullopt;
+  if (atom.size() < kFixedHeadSize || !hasCommonPrefix(atom)) return std::nullopt;
   const size_t oldLength = readBigEndian16(&atom[kAtomHeadSize + kBlockLengthOffset]);
-  const size_t pictureStart = kBlockStart + roundUp(oldLength, kBlockAlignment);
+  const size_t pictureStart = kFixedHeadSize + roundUp(oldLength, kBlockAlignment);
   if (oldLength > kMaxBlockLength || pictureStart > atom.size()) return std::nullopt;
 
   StampedFrame stamped{.head = {atom.data(), atom.data() + pictureStart},
                        .picture = atom.subspan(pictureStart),
                        .blockLength = oldLength};
-  const MutableByteSpan block = MutableByteSpan(stamped.head).subspan(kBlockStart, oldLength);
+  const MutableByteSpan block = MutableByteSpan(stamped.head).subspan(kFixedHeadSize, oldLength);
   if (format_.clipName) patchHeaderNames(block, *format_.clipName, identity_.number);
   patchTimecodes(block, frame.absoluteTimecode, frame.edgeTimecode);
   if (format_.colorScienceSet) {
@@ -61,7 +61,7 @@ std::optional<AlignedSegmentWriter::StampedFrame> AlignedSegmentWriter::stampPic
     if (rewritten.size() > kMaxBlockLength) return std::nullopt;
     stamped.blockLength = rewritten.size();
     stamped.blockGrowth = std::ssize(rewritten) - static_cast<int64_t>(oldLength);
-    stamped.head.resize(kBlockStart + roundUp(rewritten.size(), kBlockAlignment));
+    stamped.head.resize(kFixedHeadSize + roundUp(rewritten.size(), kBlockAlignment));
     FieldWriter out(stamped.head);
     out.keep(kAtomHeadSize + kBlockLengthOffset).u16(rewritten.size()).bytes(rewritten);
     out.zeros(out.rest().size());
@@ -80,7 +80,7 @@ std::optional<AlignedSegmentWriter::StampedFrame> AlignedSegmentWriter::stampPic
 
 // It need hold no more than the common prefix.
 AlignedSegmentWriter::StampedFrame AlignedSegmentWriter::stampDroppedFrame(ByteSpan atom) const {
-  const size_t headSize = std::min(atom.size(), kBlockStart);
+  const size_t headSize = std::min(atom.size(), kFixedHeadSize);
   return {.head = {atom.data(), atom.data() + headSize},
           .picture = atom.subspan(headSize),
           .indexSizes = {static_cast<uint32_t>(atom.size()) | kDroppedFrameFlag}};
@@ -147,7 +147,7 @@ uint64_t AlignedSegmentWriter::sizeLimit() const {
 
 uint64_t AlignedSegmentWriter::roomForMarkers(size_t newCount) const {
   if (format_.markers.empty()) return 0;
-  return kBlockStart + kMarkerSize * (pendingMarkers_.size() + newCount) + kAtomAlignment;
+  return kFixedHeadSize + kMarkerSize * (pendingMarkers_.size() + newCount) + kAtomAlignment;
 }
 
 bool AlignedSegmentWriter::hasRoomFor(const StampedFrames& frames, size_t markerCount) const {
@@ -186,14 +186,14 @@ WriteResult AlignedSegmentWriter::appendAudioBlock(MutableByteSpan head, ByteSpa
 }
 
 WriteResult AlignedSegmentWriter::writeTrackItem(ByteSpan atom, size_t track) {
-  if (track < 1 || track > kMaxExtraTracks || atom.size() < kBlockStart || atom.size() >= kDroppedFrameFlag)
+  if (track < 1 || track > kMaxExtraTracks || atom.size() < kFixedHeadSize || atom.size() >= kDroppedFrameFlag)
     return WRITE_BAD_INPUT;
   const uint16_t innerHeaderSize = readBigEndian16(&atom[kAtomHeadSize + kBlockLengthOffset]);
   uint16_t& trackInnerHeaderSize = progress_.innerHeaderSizes[track - 1];
   if (innerHeaderSize != 0 && trackInnerHeaderSize != 0 && innerHeaderSize != trackInnerHeaderSize)
     return WRITE_BAD_INPUT;
 
-  std::array<uint8_t, kBlockStart> head;
+  std::array<uint8_t, kFixedHeadSize> head;
   std::ranges::copy(atom.first(head.size()), head.begin());
   stampPrefix(head, atom.size(), numberedType(atoms::kTrackItem, static_cast<uint8_t>(track)), false);
   writeBigEndian64(&head[kNumberOffset], progress_.itemsWritten[track - 1] + 1);

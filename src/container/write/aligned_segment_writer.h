@@ -24,13 +24,12 @@ class AlignedSegmentWriter final : public SegmentWriter {
   // Counted from the start of an atom.
   static constexpr size_t kPrefixEnd = kAtomHeadSize + kCommonPrefixSize;
   static constexpr size_t kNumberOffset = kPrefixEnd + 8;
-  static constexpr size_t kBlockStart = kAtomHeadSize + kBlockOffset;
   static constexpr size_t kMarkerSize = 16;
 
   // A frame as it will be stored: a new beginning, and the caller's picture.
   struct StampedFrame {
     uint64_t size() const { return head.size() + picture.size(); }
-    ByteSpan block() const { return ByteSpan(head).subspan(kBlockStart, blockLength); }
+    ByteSpan block() const { return ByteSpan(head).subspan(kFixedHeadSize, blockLength); }
 
     std::vector<uint8_t> head;
     ByteSpan picture;

@@ -47,7 +47,7 @@ ClipFormat formatOf(const ClipHeaderAtom& header, const NewClip& clip) {
   ClipFormat format = ClipFormat::like(info);
   if (clip.withAudio) format.addAudioLike(info, channelMaskOf(header));
   for (uint8_t track = 0; track < header.trackCount; ++track)
-    if (header.trackTypes[track] != kMarkerTrackType)
+    if (header.trackTypes[track] != kMarkerTrack)
       format.tracks.push_back({static_cast<uint8_t>(track + 1), header.trackTypes[track], header.trackCodes[track]});
   format.pixelMapAtom.assign(clip.pixelMapAtom.begin(), clip.pixelMapAtom.end());
   format.segmentSizeLimit = clip.segmentSizeLimit;

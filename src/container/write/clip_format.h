@@ -14,8 +14,6 @@
 
 namespace k7z {
 
-inline constexpr uint32_t kMarkerTrackType = 5;
-
 struct FrameRate {
   uint32_t numerator = 0;
   uint32_t denominator = 1;

@@ -107,7 +107,7 @@ bool ClipWriter::writeTrackItem(ByteSpan atom) {
   if (!segment_ || atom.size() < kTrackTypeOffset + 4) return false;
   const uint8_t number = atom[kAtomHeadSize - 1];
   if (number < 1 || number > kMaxExtraTracks) return false;
-  if (readBigEndian32(&atom[kTrackTypeOffset]) == kMarkerTrackType) return true;
+  if (readBigEndian32(&atom[kTrackTypeOffset]) == kMarkerTrack) return true;
 
   const auto described = std::ranges::find(format_.tracks, number, &ExtraTrack::sourceNumber);
   if (described != format_.tracks.end())

@@ -8,14 +8,13 @@
 #include <string>
 
 #include "container/clip_file_set.h"
+#include "container/format/k7z_format.h"
 #include "metadata/clip_info.h"
 #include "metadata/metadata_store.h"
 #include "runtime/byte_buffer.h"
 #include "runtime/clip_mutex.h"
 
 namespace k7z {
-
-enum TrackKind : uint32_t { kMotionTrack = 1, kDataTrack = 4, kMarkerTrack = 5 };
 
 constexpr VideoStream streamOfTrack(uint64_t exposureTrack) {
   return exposureTrack == 0 ? VideoStream::A : VideoStream::B;

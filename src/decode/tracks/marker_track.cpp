@@ -1,12 +1,11 @@
 #include "decode/tracks/marker_track.h"
 
 #include "container/atom_visitors.h"
-#include "runtime/numbers.h"
 
 namespace k7z {
 
 std::vector<ClipMarker> readClipMarkers(ClipReader& reader) {
-  const std::optional<size_t> track = reader.findTrack(kMarkerTrack, fourCC("ZAVT"));
+  const std::optional<size_t> track = reader.findTrack(kMarkerTrack, kMarkerTrackCode);
   if (!track) return {};
   std::vector<ClipMarker> markers = reader.info().markers;
   std::vector<uint8_t> scratch(reader.files().maxTrackItemSize());
