@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <k7z/k7z.h>
 #include <malloc.h>
+#include <sched.h>
 
 #include <filesystem>
 #include <vector>
@@ -62,11 +63,28 @@ void expectFlat(int cycles, const std::function<void()>& cycle) {
   const size_t heap = heapBytes();
   for (int round = 0; round < cycles; ++round) cycle();
   EXPECT_EQ(entriesOf("/proc/self/fd"), files);
-  EXPECT_LE(entriesOf("/proc/self/task"), threads + 1);  // A joined thread may still be listed for a moment.
-  EXPECT_LE(heapBytes(), heap + (size_t{1} << 20));      // The pool grows until every thread has had its scratch.
+  EXPECT_LE(entriesOf("/proc/self/task"), threads + 4);  // Joined threads may still be listed for a moment.
+  EXPECT_LE(heapBytes(), heap + 32768);
 }
 
+// With more processors the buffer pool grows whenever threads first happen to overlap, which would look like a leak.
+class OnOneProcessor {
+ public:
+  OnOneProcessor() {
+    sched_getaffinity(0, sizeof all_, &all_);
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(sched_getcpu(), &one);
+    sched_setaffinity(0, sizeof one, &one);
+  }
+  ~OnOneProcessor() { sched_setaffinity(0, sizeof all_, &all_); }
+
+ private:
+  cpu_set_t all_;
+};
+
 TEST(Lifetime, AThousandClipsLeaveNothingBehind) {
+  const OnOneProcessor pinned;
   const LoadedLibrary k7z;
   expectFlat(1000, [&] { k7z.destroy(k7z.openAndDecode()); });
   k7z.finalize();
