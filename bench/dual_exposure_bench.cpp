@@ -13,6 +13,7 @@
 #include "runtime/job_engine.h"
 #include "support/clip_builder.h"
 #include "support/host_clip.h"
+#include "threads.h"
 #include "yardstick.h"
 
 namespace k7z::bench {
@@ -51,10 +52,9 @@ bool readAll(const ImageSource& image) {
 
 void timeStage(benchmark::State& state, const std::function<bool()>& stage) {
   const int threads = static_cast<int>(state.range(0));
-  JobEngine::setThreadCount(threads);
+  const ScopedThreadCount threadCount(threads);
   if (!stage()) state.SkipWithError("the stage failed");
   for (auto _ : state) stage();
-  JobEngine::setThreadCount(0);
   reportAgainstYardstick(state, threads);
 }
 
@@ -135,14 +135,6 @@ void pairDecode(benchmark::State& state, Decode decode) {
   if (K7Z_AAI(clip, 0, &request) != STATUS_OK) return state.SkipWithError("the decode failed");
   for (auto _ : state) K7Z_AAI(clip, 0, &request);
   reportAgainstYardstick(state, 8);
-}
-
-void inRealTime(benchmark::internal::Benchmark* benchmark) {
-  benchmark->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(10);
-}
-
-void onOneAndEightThreads(benchmark::internal::Benchmark* benchmark) {
-  benchmark->ArgName("threads")->Arg(1)->Arg(8)->Apply(inRealTime);
 }
 
 BENCHMARK(highlightReconstruction)->Apply(onOneAndEightThreads);

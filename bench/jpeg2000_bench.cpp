@@ -7,6 +7,7 @@
 #include "image/frame_sink.h"
 #include "image/output_job.h"
 #include "runtime/job_engine.h"
+#include "threads.h"
 #include "yardstick.h"
 
 namespace k7z::bench {
@@ -36,7 +37,7 @@ void decodeScene(benchmark::State& state) {
   job.planeCount = 4;
   PlaneSink sink(job);
 
-  JobEngine::setThreadCount(static_cast<unsigned>(threads));
+  const ScopedThreadCount threadCount(threads);
   for (auto _ : state) {
     const std::unique_ptr<TileDecoder> decoder = createTileDecoder(part, job, threads);
     const auto run = [&](size_t n) { return decoder->decodeJob(sink, job, static_cast<int>(n)); };
@@ -45,7 +46,6 @@ void decodeScene(benchmark::State& state) {
       break;
     }
   }
-  JobEngine::setThreadCount(0);
   reportAgainstYardstick(state, threads);
 }
 

@@ -14,6 +14,7 @@
 #include "runtime/job_engine.h"
 #include "support/jpegxs_encoder.h"
 #include "support/test_data.h"
+#include "threads.h"
 #include "yardstick.h"
 
 namespace k7z::bench {
@@ -63,7 +64,7 @@ void jpegXsFrame(benchmark::State& state) {
   job.planeCount = state.range(1) == 2 ? 4 : 3;
   job.blackLevel = kJpegXsBlackLevel;
   DiscardingSink sink;
-  JobEngine::setThreadCount(threads);
+  const ScopedThreadCount threadCount(threads);
   for (auto _ : state) {
     const auto decoder = createTileDecoder(frame.part, job, threads);
     if (!decoder ||
@@ -72,7 +73,6 @@ void jpegXsFrame(benchmark::State& state) {
       break;
     }
   }
-  JobEngine::setThreadCount(0);
   const double samples = double(frame.width) * frame.height;
   state.counters["samples"] = benchmark::Counter(samples, benchmark::Counter::kIsIterationInvariantRate);
   state.counters["bits/sample"] = 8 * double(frame.part.size()) / samples;

@@ -13,6 +13,7 @@
 #include "rawproc/corrections/seam_correction.h"
 #include "rawproc/sinks/create_frame_sink.h"
 #include "runtime/job_engine.h"
+#include "threads.h"
 #include "yardstick.h"
 
 namespace k7z::bench {
@@ -98,7 +99,7 @@ void planesToPixels(benchmark::State& state, Variant variant) {
   const ImageSize output = {frame.width >> variant.shift, frame.height >> variant.shift};
   const LutSet tables = tablesOf(variant);
   std::vector<uint8_t> pixels(output.width * output.height * 16);
-  JobEngine::setThreadCount(threads);
+  const ScopedThreadCount threadCount(threads);
   hwy::DisableTargets(variant.disabledTargets);
   for (auto _ : state) {
     state.PauseTiming();
@@ -124,7 +125,6 @@ void planesToPixels(benchmark::State& state, Variant variant) {
     if (!sink->finish(nullptr)) state.SkipWithError("the finish failed");
   }
   hwy::DisableTargets(0);
-  JobEngine::setThreadCount(0);
   reportAgainstYardstick(state, threads);
 }
 
@@ -134,7 +134,7 @@ void correction(benchmark::State& state, void (*correct)(const BayerPlanes&)) {
   const PlaneStore store(4, kSceneWidth / 2, kSceneHeight / 2);
   const BayerPlanes planes = BayerPlanes::of(store);
   const std::vector<uint16_t>& mosaic = sceneMosaic();
-  JobEngine::setThreadCount(threads);
+  const ScopedThreadCount threadCount(threads);
   for (auto _ : state) {
     state.PauseTiming();
     forEachRow(kSceneHeight, [&](size_t y) {
@@ -143,16 +143,11 @@ void correction(benchmark::State& state, void (*correct)(const BayerPlanes&)) {
     state.ResumeTiming();
     correct(planes);
   }
-  JobEngine::setThreadCount(0);
   reportAgainstYardstick(state, threads);
 }
 
 void everyFrameRepair(const BayerPlanes& planes) {
   correctFrame(planes, {.control = {15, 15, 15, 15}, .planeMap = {2, 1, 0, 3}}, false);
-}
-
-void onOneAndEightThreads(benchmark::internal::Benchmark* benchmark) {
-  benchmark->ArgName("threads")->Arg(1)->Arg(8)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 }
 
 BENCHMARK_CAPTURE(planesToPixels, full, Variant{})->Apply(onOneAndEightThreads);

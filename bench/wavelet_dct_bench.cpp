@@ -5,6 +5,7 @@
 #include "rawproc/sinks/fixed_point_sink_adapter.h"
 #include "runtime/job_engine.h"
 #include "support/whole_frame_part.h"
+#include "threads.h"
 #include "yardstick.h"
 
 namespace k7z::bench {
@@ -33,7 +34,7 @@ void decodeScene(benchmark::State& state, const test::Bytes& part) {
   BayerPlaneSink planeSink(request);
   FixedPointSinkAdapter adapter(request, planeSink);
   FrameSink& sink = codecKindOfPart(part) == CODEC_WAVELET ? static_cast<FrameSink&>(adapter) : planeSink;
-  JobEngine::setThreadCount(static_cast<unsigned>(threads));
+  const ScopedThreadCount threadCount(threads);
   for (auto _ : state) {
     OutputJob job = request;
     const auto decoder = createTileDecoder(part, job, threads);
@@ -42,7 +43,6 @@ void decodeScene(benchmark::State& state, const test::Bytes& part) {
     if (!decoder || !parallelFor(static_cast<size_t>(decoder->jobCount()), decodeJob))
       state.SkipWithError("the decode failed");
   }
-  JobEngine::setThreadCount(0);
   state.counters["bitsPerSample"] = 8.0 * static_cast<double>(part.size()) / (kSceneWidth * kSceneHeight);
   reportAgainstYardstick(state, threads);
 }

@@ -9,11 +9,13 @@
 #include <string_view>
 #include <vector>
 
+#include "support/bytes.h"
 #include "support/memory_files.h"
 
 namespace k7z::fuzz {
 
 using test::Bytes;
+using test::bytesOfRecord;
 
 // What a host decides, as opposed to what a file holds. Each takes one byte at the front of an input.
 enum Choice : size_t { kVariant, kSize, kLayout, kLook, kIndex, kSimdTarget, kChoiceCount };
@@ -44,12 +46,6 @@ struct Seed {
   bool accepted = true;  // What the target is to answer.
 };
 using Seeds = std::vector<Seed>;
-
-template <class Record>
-Bytes bytesOfRecord(const Record& record) {
-  const auto* first = reinterpret_cast<const uint8_t*>(&record);
-  return {first, first + sizeof record};
-}
 
 // Defining one at namespace scope adds it to the list.
 class Target {

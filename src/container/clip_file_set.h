@@ -46,8 +46,6 @@ class ClipFileSet {
 
   ClipKind kind() const { return segments_.empty() ? CLIP_KIND_NONE : segments_.front().mediaFile->kind(); }
   size_t segmentCount() const { return segments_.size(); }
-  int32_t firstSegmentNumber() const { return firstSegmentNumber_; }
-  int32_t lastSegmentNumber() const { return lastSegmentNumber_; }
   std::optional<SegmentSummary> segmentName(size_t segment) const;
   // Here frames and blocks are counted from 0 within their segment.
   std::optional<FileRange> frameLocation(size_t segment, VideoStream stream, uint64_t frame) const;
@@ -72,7 +70,7 @@ class ClipFileSet {
   bool timecodeCountsEveryFrame() const;
 
   // Builds the codec input of frame n in `out` and answers its length. `frameInfo`, which must be fresh, and `store`,
-  // which may be null, receive the frame's own values. For `outputLevel` see FrameVisitor; decoders here use 0.
+  // which may be null, receive the frame's own values. `outputLevel` is 0 for the CPU; see kGpuOutputLevel.
   size_t readCodestream(VideoStream stream, uint64_t n, std::span<uint8_t> out, uint32_t outputLevel,
                         ClipInfo& frameInfo, MetadataStore* store);
   // The same into a buffer of the set's own, which the next such call overwrites. Empty on failure.
@@ -156,8 +154,6 @@ class ClipFileSet {
 
   std::vector<ClipSegment> segments_;  // by rising number
   MovieMediaFile* movie_ = nullptr;    // the only segment, if that is a movie
-  int32_t firstSegmentNumber_ = 0;
-  int32_t lastSegmentNumber_ = 0;
   Totals totals_;
   int64_t frameHeaderReadSize_ = -1;  // where the read of a movie frame starts
   Timecode edgeTimecode_;

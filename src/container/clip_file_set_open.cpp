@@ -116,19 +116,19 @@ OpenResult ClipFileSet::openK7ZSegments(const std::string& path, ClipInfo& info,
 
 void ClipFileSet::openNeighbours(const SegmentName& name) {
   if (!name.isValid()) return;
-  firstSegmentNumber_ = lastSegmentNumber_ = name.firstNumber();
 
   // Cameras count from 1, so a segment 0 is looked for only from the file that claims to be the first.
   const int32_t lowest = name.firstNumber() == 1 ? 0 : 1;
-  for (; firstSegmentNumber_ > lowest; --firstSegmentNumber_) {
-    std::optional<ClipSegment> segment = openNeighbour(name.format(firstSegmentNumber_ - 1), {});
+  for (int32_t n = name.firstNumber() - 1; n >= lowest; --n) {
+    std::optional<ClipSegment> segment = openNeighbour(name.format(n), {});
     if (!segment) break;
     segments_.insert(segments_.begin(), std::move(*segment));
   }
   // Only the first segment's pixel map is used, so the later ones are spared reading theirs.
-  while (auto segment = openNeighbour(name.format(lastSegmentNumber_ + 1), segments_.front().info.pixelMap)) {
+  for (int32_t n = name.firstNumber() + 1;; ++n) {
+    std::optional<ClipSegment> segment = openNeighbour(name.format(n), segments_.front().info.pixelMap);
+    if (!segment) break;
     segments_.push_back(std::move(*segment));
-    ++lastSegmentNumber_;
   }
 }
 
@@ -203,7 +203,6 @@ bool ClipFileSet::decodeFirstFrame(ClipInfo& info, MetadataStore& store) {
   if (twoStreams) {
     const std::optional<FileRange> frameB = file.videoFrameLocationB(1);
     if (!frameB || frameB->offset == frameA->offset) return false;
-    info.look.exposureLayout = frameA->offset < frameB->offset ? 0 : 1;
   }
 
   std::optional<VideoFrame> frame = loadFrame(twoStreams ? VideoStream::B : VideoStream::A, 1);

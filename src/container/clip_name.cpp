@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "container/text_pattern.h"
+#include "runtime/ascii.h"
 
 namespace k7z {
 
@@ -13,8 +14,6 @@ std::atomic<uint32_t> clipNameSeed{static_cast<uint32_t>(std::time(nullptr))};
 namespace {
 
 constexpr std::string_view kNamePattern = "A999_A999_9999XX";
-
-bool isLetter(char c) { return c >= 'A' && c <= 'Z'; }
 
 bool isValidName(std::string_view text) {
   if (!startsWithPattern(text, kNamePattern)) return false;
@@ -44,8 +43,8 @@ ClipName ClipName::parse(std::string_view text) {
 
 ClipName ClipName::build(char cameraLetter, uint32_t reelNumber, uint32_t clipNumber, char positionLetter,
                          std::string_view suffix) {
-  if (!isLetter(cameraLetter)) throw std::invalid_argument("cameraId is out of range");
-  if (!isLetter(positionLetter)) throw std::invalid_argument("position is out of range");
+  if (!ascii::isUpper(cameraLetter)) throw std::invalid_argument("cameraId is out of range");
+  if (!ascii::isUpper(positionLetter)) throw std::invalid_argument("position is out of range");
   if (reelNumber < 1 || reelNumber > 999) throw std::invalid_argument("reelId is out of range");
   if (clipNumber < 1 || clipNumber > 999) throw std::invalid_argument("clipId is out of range");
 
@@ -61,7 +60,7 @@ ClipName ClipName::build(char cameraLetter, uint32_t reelNumber, uint32_t clipNu
 }
 
 bool ClipName::setPositionLetter(char letter) {
-  if (!isLetter(letter)) return false;
+  if (!ascii::isUpper(letter)) return false;
   text_[5] = letter;
   return true;
 }

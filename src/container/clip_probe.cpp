@@ -5,12 +5,15 @@
 #include "container/format/clip_header_atom.h"
 
 namespace k7z {
+namespace {
 
 ClipKind probeBufferKind(std::span<const uint8_t> start, const MovieProbe& movieProbe) {
   K7ZAtomCursor cursor{AtomSource(start)};
   if (ClipHeaderAtom::read(cursor)) return CLIP_KIND_K7Z;
   return movieProbe ? movieProbe(start) : CLIP_KIND_NONE;
 }
+
+}  // namespace
 
 ClipKind probeClipKind(const std::string& path, const MovieProbe& movieProbe) {
   std::array<uint8_t, 8192> start;

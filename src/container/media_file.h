@@ -74,8 +74,6 @@ class MediaFile {
   virtual size_t readVideoFrameRange(VideoStream, uint64_t /*n*/, size_t /*start*/, std::span<uint8_t> /*out*/) {
     return 0;
   }
-  size_t readVideoFrame(uint64_t n, std::span<uint8_t> out) { return readVideoFrameRange(VideoStream::A, n, 0, out); }
-  size_t readVideoFrameB(uint64_t n, std::span<uint8_t> out) { return readVideoFrameRange(VideoStream::B, n, 0, out); }
   // The whole frame as stored. In a K7Z file bit 31 of the size marks a dropped frame.
   virtual std::optional<FileRange> videoFrameLocation(uint64_t n) const = 0;
   virtual std::optional<FileRange> videoFrameLocationB(uint64_t /*n*/) const { return std::nullopt; }

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "runtime/ascii.h"
+
 namespace k7z {
 
 SegmentName::SegmentName(std::string path) : path_(std::move(path)) {
@@ -10,7 +12,7 @@ SegmentName::SegmentName(std::string path) : path_(std::move(path)) {
   // A dot at the very front belongs to "./" or "../", or to a name of one letter.
   const size_t end = dot != std::string::npos && dot >= 2 ? dot : path_.size();
   size_t start = end;
-  while (start > 0 && path_[start - 1] >= '0' && path_[start - 1] <= '9') --start;
+  while (start > 0 && ascii::isDigit(path_[start - 1])) --start;
   if (start == end || end - start > kMaxDigits) return;
 
   digitStart_ = start;

@@ -15,7 +15,6 @@ class SegmentName {
   explicit SegmentName(std::string path);
 
   bool isValid() const { return digitCount_ != 0; }
-  const std::string& path() const { return path_; }
   // The number that the path carries, and the largest that fits in its place; both -1 if it has none.
   int32_t firstNumber() const { return firstNumber_; }
   int32_t maxNumber() const { return maxNumber_; }

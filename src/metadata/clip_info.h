@@ -54,7 +54,6 @@ struct CameraLookSettings {
   Rgb cdlPower = {1, 1, 1};         // first-generation gamma
   Rgb cdlSlope = {1, 1, 1};         // first-generation gain
   int32_t exposureMode = 0;         // 2 (dual exposure) and 3 (extended highlights) have two video streams
-  int32_t exposureLayout = -1;      // which of two streams comes first in the file
   int32_t colorVersion = 0;         // the lowest that the clip allows
   int32_t defaultColorVersion = 0;  // the one that it is shown with
   float exposureAdjust = 0;         // stops
@@ -97,8 +96,7 @@ struct ClipRecordingInfo {
   std::string fileName;     // as the camera named the file
   int32_t colorSpace = -1;  // the default ColorSpace and GammaCurve codes; -1 when the header names none
   int32_t gamma = -1;
-  bool timecodePreference = true;  // for the absolute timecode
-  int32_t ndShutterType = -1;      // of the lens-mount accessory; -1 without one
+  int32_t ndShutterType = -1;  // of the lens-mount accessory; -1 without one
   float ndStops = 0;
   uint32_t codecKind = 0;         // 1..5, numbered as CodecKind
   uint16_t compressionValue = 0;  // the compression ratio, once the header items are decoded
@@ -123,7 +121,6 @@ struct ClipInfo {
   std::vector<ClipMarker> markers;
   std::array<uint8_t, 128> rawHeader{};  // the first bytes of the header atom
 
-  std::string cameraText;
   std::string cameraPin;
   std::string firmwareVersionText;
   uint16_t cameraModelId = 0;  // "Z1" for the first camera, else a row of the camera model table

@@ -56,7 +56,6 @@ class MetadataStore {
   uint32_t getInt(std::string_view key) const { return item(key).asInt(); }
   float getFloat(std::string_view key) const { return item(key).asFloat(); }
   std::string getString(std::string_view key) const { return item(key).asString(); }
-  MetadataItemType getType(std::string_view key) const { return item(key).type(); }
 
   size_t count() const { return items_.size(); }
   std::string keyAt(uint64_t index) const;

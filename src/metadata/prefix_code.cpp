@@ -3,36 +3,12 @@
 #include <algorithm>
 #include <iterator>
 
+#include "runtime/msb_bit_reader.h"
+
 namespace k7z {
 namespace {
 
 constexpr unsigned kMaxCodeLength = 32;
-
-// Most significant bit first.
-class BitReader {
- public:
-  explicit BitReader(std::span<const uint8_t> bytes) : bytes_(bytes) {}
-
-  uint32_t peek32() const {
-    uint64_t window = 0;
-    for (size_t i = position_ / 8; i < position_ / 8 + 5; ++i)
-      window = window << 8 | (i < bytes_.size() ? bytes_[i] : 0);
-    return static_cast<uint32_t>(window >> (8 - position_ % 8));
-  }
-
-  void skip(unsigned count) { position_ += count; }
-
-  // 1 to 32 bits.
-  uint32_t read(unsigned count) {
-    const uint32_t bits = peek32() >> (32 - count);
-    skip(count);
-    return bits;
-  }
-
- private:
-  std::span<const uint8_t> bytes_;
-  size_t position_ = 0;
-};
 
 struct Leaf {
   uint32_t code;  // left-aligned, so that preorder is ascending order
@@ -42,7 +18,7 @@ struct Leaf {
   bool matches(uint32_t bits) const { return uint64_t{bits ^ code} >> (kMaxCodeLength - length) == 0; }
 };
 
-bool readHuffmanCodeTree(BitReader& bits, unsigned symbolBits, uint32_t code, unsigned depth,
+bool readHuffmanCodeTree(MsbBitReader& bits, unsigned symbolBits, uint32_t code, unsigned depth,
                          std::vector<Leaf>& leaves) {
   if (bits.read(1)) {
     leaves.push_back({code, depth, static_cast<uint16_t>(bits.read(symbolBits))});
@@ -65,7 +41,7 @@ const Leaf* findLeaf(const std::vector<Leaf>& leaves, uint32_t bits) {
 }  // namespace
 
 std::optional<std::vector<uint16_t>> expandHuffmanWords(std::span<const uint8_t> stream, size_t count) {
-  BitReader bits(stream);
+  MsbBitReader bits(stream);
   const unsigned symbolBits = bits.read(4) + 1;
   std::vector<Leaf> leaves;
   if (!readHuffmanCodeTree(bits, symbolBits, 0, 0, leaves)) return std::nullopt;
@@ -76,7 +52,8 @@ std::optional<std::vector<uint16_t>> expandHuffmanWords(std::span<const uint8_t>
   std::vector<uint16_t> symbols(count);
   auto next = symbols.begin();
   for (size_t i = 0; i < count; ++i) {
-    const Leaf* leaf = findLeaf(leaves, bits.peek32());
+    bits.refill();
+    const Leaf* leaf = findLeaf(leaves, bits.peek(kMaxCodeLength));
     if (leaf) *next++ = leaf->symbol;
     bits.skip(leaf ? leaf->length : longest);
   }

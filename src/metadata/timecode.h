@@ -44,9 +44,7 @@ class Timecode {
   // As `format`, but with the '!' of the high-rate mode, so that `parse` reads it back.
   std::string textAt(uint64_t frame) const;
 
-  uint64_t frameRate() const { return frameRate_; }
   TimecodeMode mode() const { return mode_; }
-  bool dropFrame() const { return dropFrame_; }
 
  private:
   bool countsPairs() const;

@@ -23,27 +23,18 @@ ByteBuffer ByteBuffer::wrap(const void* bytes, size_t length) {
 ByteBuffer& ByteBuffer::operator=(ByteBuffer&& other) noexcept {
   storage_ = std::move(other.storage_);
   window_ = std::exchange(other.window_, {});
-  consumed_ = std::exchange(other.consumed_, 0);
   position_ = std::exchange(other.position_, 0);
   return *this;
 }
 
 MutableByteSpan ByteBuffer::writableBytes() {
   if (!storage_) return {};
-  return {storage_.get() + consumed_, window_.size()};
+  return {storage_.get(), window_.size()};
 }
 
 float ByteBuffer::readFloat(bool flushTiny) {
   const auto value = std::bit_cast<float>(readUInt32());
   return flushTiny && value != 0 && std::abs(value) < 1e-5f ? 0.0f : value;
-}
-
-uint32_t ByteBuffer::readCount(size_t entrySize) {
-  ByteBuffer ahead = wrap(rest());
-  const uint32_t count = ahead.readUInt32();
-  if (entrySize != 0 && count > ahead.remaining() / entrySize) throwUnderrun();
-  skip(sizeof count);
-  return count;
 }
 
 void ByteBuffer::readBytes(MutableByteSpan destination) {
@@ -64,17 +55,6 @@ void ByteBuffer::writeFloat(float value) {
 void ByteBuffer::seek(size_t position) {
   if (position > length()) throwUnderrun();
   position_ = position;
-}
-
-void ByteBuffer::consume() {
-  window_ = rest();
-  consumed_ += std::exchange(position_, 0);
-}
-
-void ByteBuffer::rewind() {
-  window_ = {window_.data() - consumed_, window_.size() + consumed_};
-  consumed_ = 0;
-  position_ = 0;
 }
 
 void ByteBuffer::throwUnderrun() { throw BufferUnderrun(); }

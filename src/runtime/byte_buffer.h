@@ -35,11 +35,11 @@ class ByteBuffer {
   size_t length() const { return window_.size(); }
   size_t position() const { return position_; }
   size_t remaining() const { return window_.size() - position_; }
-  // The whole window, wherever the cursor stands.
+  // All the bytes, wherever the cursor stands.
   ByteSpan bytes() const { return window_; }
   // The bytes from the cursor on.
   ByteSpan rest() const { return window_.subspan(position_); }
-  // The window of an owning buffer, to fill. Empty for wrapped bytes.
+  // The bytes of an owning buffer, to fill. Empty for wrapped bytes.
   MutableByteSpan writableBytes();
 
   uint8_t readUInt8() { return read<uint8_t>(); }
@@ -47,11 +47,8 @@ class ByteBuffer {
   uint32_t readUInt32() { return read<uint32_t>(); }
   uint64_t readUInt64() { return read<uint64_t>(); }
   int16_t readInt16() { return static_cast<int16_t>(readUInt16()); }
-  int32_t readInt32() { return static_cast<int32_t>(readUInt32()); }
   // With `flushTiny`, a non-zero value of magnitude under 1e-5 is read as 0.
   float readFloat(bool flushTiny = false);
-  // A 32-bit count of entries that follow. Throws if that many, of `entrySize` bytes each, cannot fit.
-  uint32_t readCount(size_t entrySize);
   // The next `count` bytes, not copied.
   ByteSpan readSpan(size_t count) {
     if (count > remaining()) throwUnderrun();
@@ -66,9 +63,6 @@ class ByteBuffer {
 
   void skip(size_t count) { readSpan(count); }
   void seek(size_t position);
-  // Drops the bytes before the cursor from the window; rewind() brings them all back.
-  void consume();
-  void rewind();
 
  private:
   [[noreturn]] static void throwUnderrun();
@@ -80,7 +74,6 @@ class ByteBuffer {
 
   PageAlignedBytes storage_;
   ByteSpan window_;
-  size_t consumed_ = 0;
   size_t position_ = 0;
 };
 

@@ -12,7 +12,6 @@
 #include "codecs/tile_decoder.h"
 #include "image/frame_sink.h"
 #include "runtime/buffer_pool.h"
-#include "support/msb_bit_writer.h"
 #include "support/whole_frame_part.h"
 
 namespace k7z::test {
@@ -101,15 +100,6 @@ void addMargins(CodedPicture& picture, int top, int bottom, int left, int right)
   tile.right = static_cast<uint8_t>(2 * right);
   picture.width -= tile.left + tile.right;
   picture.height -= tile.top + tile.bottom;
-}
-
-Bytes bytesOfBits(std::string_view bits) {
-  MsbBitWriter out;
-  for (const char c : bits) {
-    if (c == '0' || c == '1') out.put(c == '1', 1);
-    if (c == '|') out.alignToByte();
-  }
-  return out.bytes();
 }
 
 int decodeMutants(const CodedPicture& picture, int count) {

@@ -30,9 +30,6 @@ std::optional<WholeFrameDecode> decodeWholeFrame(const Bytes& part, OutputJob jo
 // Makes margins of the picture's outer samples; they are given in plane samples.
 void addMargins(CodedPicture& picture, int top, int bottom, int left, int right);
 
-// Zeros and ones; a '|' fills the byte with zeros, and so does the end. Anything else is ignored.
-Bytes bytesOfBits(std::string_view bits);
-
 // Decodes the picture cut short and with bytes changed, at two sizes. Answers how many of the mutants decoded.
 int decodeMutants(const CodedPicture& picture, int count);
 

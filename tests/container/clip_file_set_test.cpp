@@ -18,8 +18,6 @@ ClipDescription fiveSegments() {
 TEST_F(ClipTest, AnySegmentOpensTheWholeClip) {
   put(fiveSegments());
   ASSERT_EQ(open(segmentPath(3)), OPEN_OK);
-  EXPECT_EQ(set.firstSegmentNumber(), 1);
-  EXPECT_EQ(set.lastSegmentNumber(), 5);
   ASSERT_EQ(set.segmentCount(), 5u);
   for (int i = 0; i < 5; ++i) EXPECT_EQ(set.segmentName(i)->path, segmentPath(i + 1));
   EXPECT_EQ(set.segmentName(4)->videoFrameCount, 1u);
@@ -58,7 +56,7 @@ TEST_F(ClipTest, AMismatchedNeighbourEndsTheSearch) {
     change(other);
     files.put(segmentPath(2), buildClip(other)[1].bytes);
     ASSERT_EQ(open(segmentPath(4)), OPEN_OK);
-    EXPECT_EQ(set.firstSegmentNumber(), 3);
+    EXPECT_EQ(set.segmentName(0)->path, segmentPath(3));
     EXPECT_EQ(set.videoFrameCount(), 5u);
     ASSERT_EQ(open(segmentPath(1)), OPEN_OK);
     EXPECT_EQ(set.segmentCount(), 1u);
@@ -142,8 +140,9 @@ TEST_F(ClipTest, ASegmentFileOnItsOwn) {
   ASSERT_EQ(file.open(put(clip)[0].fileName, fileInfo), OPEN_OK);
 
   Bytes buffer(1000);
-  EXPECT_EQ(file.readVideoFrame(1, buffer), 1000u);
-  EXPECT_EQ(file.readVideoFrame(0, buffer) + file.readVideoFrame(2, buffer) + file.readVideoFrameB(1, buffer), 0u);
+  const auto read = [&](VideoStream stream, uint64_t n) { return file.readVideoFrameRange(stream, n, 0, buffer); };
+  EXPECT_EQ(read(VideoStream::A, 1), 1000u);
+  EXPECT_EQ(read(VideoStream::A, 0) + read(VideoStream::A, 2) + read(VideoStream::B, 1), 0u);
   EXPECT_EQ(file.readAudioRange(1, 400, buffer), 600u);
   EXPECT_EQ(file.readAudioRange(1, 1001, buffer), 0u);
 
@@ -151,7 +150,7 @@ TEST_F(ClipTest, ASegmentFileOnItsOwn) {
   EXPECT_EQ(file.trimAudioEnd(300), 1u);
   EXPECT_EQ(file.readAudioSamples(1, buffer), 8u) << "one sample always stays";
   file.close();
-  EXPECT_EQ(file.readVideoFrame(1, buffer) + file.readAudioSamples(1, buffer) + file.reopen(), 0u);
+  EXPECT_EQ(read(VideoStream::A, 1) + file.readAudioSamples(1, buffer) + file.reopen(), 0u);
 }
 
 TEST_F(ClipTest, FirmwareThatStatedHalfItsChannelsIsCorrected) {
@@ -186,14 +185,12 @@ TEST_F(ClipTest, TwoExposuresTakeTheirMetadataFromTheSecond) {
   clip.secondPictures = {noisePicture(PictureCodec::Jpeg2000, 9)};
   clip.editTags = [](ClipTags& tags, size_t, int stream) { tags.f32(100, stream == 1 ? 3.0f : 0.0f); };
   ASSERT_EQ(open(clip), OPEN_OK);
-  EXPECT_EQ(info.look.exposureLayout, 1);
   EXPECT_FALSE(store.has("hdr_stops_over"));
   EXPECT_NE(codecInput(1), codecInput(1, VideoStream::B));
 
   const ScopedFlag plainDualExposure(FLAG_EXT_HIGHLIGHTS_OFF, 1);
   clip.secondStreamLeads = false;
   ASSERT_EQ(open(clip), OPEN_OK);
-  EXPECT_EQ(info.look.exposureLayout, 0);
   EXPECT_EQ(store.getInt("hdr_mode"), 2u);
   EXPECT_EQ(store.getFloat("hdr_stops_over"), 3);
 }

@@ -7,6 +7,7 @@
 #include "metadata/metadata_store.h"
 #include "runtime/feature_flags.h"
 #include "runtime/file_io.h"
+#include "support/bytes.h"
 #include "support/clip_builder.h"
 #include "support/memory_files.h"
 
@@ -25,10 +26,6 @@ inline Bytes payloadOf(const Bytes& atom) { return {atom.begin() + 8, atom.end()
 // The position of the last atom of a type, found by its spelling.
 inline size_t findAtom(const Bytes& file, std::string_view type) {
   return std::string_view(reinterpret_cast<const char*>(file.data()), file.size()).rfind(type) - 4;
-}
-
-inline void setWord(Bytes& bytes, size_t offset, uint32_t value) {
-  for (size_t i = 0; i < 4; ++i) bytes.at(offset + i) = static_cast<uint8_t>(value >> (24 - 8 * i));
 }
 
 class ScopedFlag {

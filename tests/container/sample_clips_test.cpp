@@ -2,6 +2,7 @@
 #include "clip_fixture.h"
 #include "container/frame/frame_visitor.h"
 #include "decoded_planes.h"
+#include "support/pgm.h"
 
 namespace k7z::test {
 namespace {
@@ -105,10 +106,7 @@ TEST_F(SampleClips, FramesVerifyAndDecodeToTheirPlanes) {
   for (const SampleClip& clip : kSampleClips) {
     SCOPED_TRACE(clip.folder);
     ASSERT_EQ(openSample(clip), OPEN_OK);
-    const Bytes pgm = readFileBytes(testDataPath("clips/" + clip.folder + "/frame0.pgm"));
-    std::vector<uint16_t> expected;
-    for (size_t at = pgm.size() - 2 * clip.width * clip.height; at < pgm.size(); at += 2)
-      expected.push_back(static_cast<uint16_t>(pgm[at] << 8 | pgm[at + 1]));
+    const std::vector<uint16_t> expected = readPgm("clips/" + clip.folder + "/frame0.pgm").samples;
 
     for (uint64_t n = 1; n <= 3; ++n) {
       ClipInfo frameInfo;

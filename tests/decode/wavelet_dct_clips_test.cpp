@@ -14,6 +14,7 @@
 #include "rawproc/sinks/fixed_point_sink_adapter.h"
 #include "support/clip_builder.h"
 #include "support/dct_encoder.h"
+#include "support/pgm.h"
 #include "support/test_data.h"
 #include "support/wavelet_encoder.h"
 
@@ -75,10 +76,9 @@ TEST(WaveletDctClips, ClipsOfAnotherWriterGiveTheirPlanes) {
     OpenClip clip(testDataPath(path));
     const std::vector<uint16_t> first = clip.planes(1, kWidth, kHeight);
     ASSERT_FALSE(first.empty()) << path;
-    const Bytes pgm = readFileBytes(testDataPath(planes));
-    const auto expected = std::span(pgm).last(2 * first.size());
-    for (size_t i = 0; i < first.size(); ++i)
-      ASSERT_NEAR(first[i], expected[2 * i] << 8 | expected[2 * i + 1], tolerance) << path << ", sample " << i;
+    const std::vector<uint16_t> expected = readPgm(planes).samples;
+    ASSERT_EQ(first.size(), expected.size()) << path;
+    for (size_t i = 0; i < first.size(); ++i) ASSERT_NEAR(first[i], expected[i], tolerance) << path << ", sample " << i;
 
     // The patches, a quarter of the width each, move one place to the right with each frame.
     for (size_t frame = 0; frame < 3; ++frame) {

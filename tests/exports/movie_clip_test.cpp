@@ -10,6 +10,7 @@
 #include "support/jpegxs_encoder.h"
 #include "support/memory_files.h"
 #include "support/movie/iso_boxes.h"
+#include "support/pgm.h"
 #include "support/qrix_movie.h"
 
 namespace k7z::test {
@@ -36,15 +37,13 @@ QrixMovie referenceMovie() {
 
 // The white-balanced scene light in a rectangle of the full-size picture.
 Rgb sceneLight(size_t left, size_t top, size_t width, size_t height) {
-  static const Bytes pgm = readFileBytes(testDataPath("jpegxs/high_quadratic_14.pgm"));
-  const uint8_t* samples = &pgm[pgm.size() - 2 * kCodedWidth * kCodedHeight];
+  static const std::vector<uint16_t> samples = readPgm("jpegxs/high_quadratic_14.pgm").samples;
   const Rgb weights = {kMovieRedGain, 0.5, kMovieBlueGain};  // a cell has two greens
   Rgb light{};
   for (size_t y = top + kMargins.top; y < top + kMargins.top + height; ++y) {
     for (size_t x = left + kMargins.left - 1; x < left + kMargins.left - 1 + width; ++x) {
-      const uint8_t* sample = samples + 2 * (y * kCodedWidth + x);
       const size_t channel = x % 2 + y % 2;
-      light[channel] += weights[channel] * (4 * (sample[0] << 8 | sample[1]) - kBlack);
+      light[channel] += weights[channel] * (4 * samples[y * kCodedWidth + x] - kBlack);
     }
   }
   for (double& value : light) value *= 0.18 / (kGrey - kBlack) / static_cast<double>(width * height / 4);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "support/bytes.h"
 #include "support/clip_builder.h"
 #include "support/host_clip.h"
 #include "support/memory_files.h"
@@ -20,16 +21,6 @@ inline ClipDescription noiseTake(uint16_t version, size_t frameCount, PictureCod
     if (codec == PictureCodec::Wavelet) clip.pictures.back().interPlaneMode = 0;  // as cameras record it
   }
   return clip;
-}
-
-inline uint64_t numberAt(const Bytes& bytes, size_t offset, size_t size = 4) {
-  uint64_t number = 0;
-  for (size_t i = 0; i < size; ++i) number = number << 8 | bytes.at(offset + i);
-  return number;
-}
-
-inline void setWord(Bytes& bytes, size_t offset, uint64_t value) {
-  for (size_t i = 0; i < 4; ++i) bytes.at(offset + i) = static_cast<uint8_t>(value >> (24 - 8 * i));
 }
 
 inline std::string textAt(const Bytes& bytes, size_t offset, size_t size = 4) {

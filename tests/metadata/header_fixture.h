@@ -27,7 +27,7 @@ using Keys = std::vector<Key>;
 inline void expectKeys(const MetadataStore& store, const Keys& keys) {
   for (const Key& key : keys) {
     SCOPED_TRACE(key.name);
-    EXPECT_EQ(store.getType(key.name), key.value.index());
+    EXPECT_EQ(store.item(key.name).type(), key.value.index());
     if (const auto* number = std::get_if<unsigned>(&key.value)) {
       EXPECT_EQ(store.getInt(key.name), *number);
     }

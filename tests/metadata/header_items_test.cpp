@@ -235,8 +235,6 @@ TEST(HeaderItems, ExternalSettingsKeepTheirCompletePairs) {
 
 TEST(HeaderItems, FillTheClipRecord) {
   const ClipInfo info = infoAfter(Tags()
-                                      .text(2, "cam")
-                                      .u8(38, 0)
                                       .f32(163, 1)
                                       .f32(164, 2)
                                       .u8(187, 3)
@@ -251,8 +249,6 @@ TEST(HeaderItems, FillTheClipRecord) {
                                       .u8(168, 0)
                                       .floats(252, {0.01f, 0, 0, 0.5f})
                                       .floats(100, {0.0005f, 1.5f}));
-  EXPECT_EQ(info.cameraText, "cam");
-  EXPECT_FALSE(info.recording.timecodePreference);
   EXPECT_EQ(info.sensor.sensorFactorA, 1);
   EXPECT_EQ(info.sensor.sensorFactorB, 2);
   EXPECT_EQ(info.sensor.pipelineOptionCode, 0x46504D4D);

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "metadata/pixel_map_cache.h"
+#include "support/bytes.h"
 #include "support/clip/byte_writer.h"
 #include "support/test_data.h"
 
@@ -15,18 +16,6 @@ namespace {
 
 using clip::ByteWriter;
 using testing::ElementsAre;
-
-// Anything but '0' and '1' is there to be read.
-Bytes bits(std::string_view text) {
-  Bytes bytes;
-  size_t count = 0;
-  for (const char c : text) {
-    if (c != '0' && c != '1') continue;
-    if (count % 8 == 0) bytes.push_back(0);
-    bytes.back() |= static_cast<uint8_t>((c - '0') << (7 - count++ % 8));
-  }
-  return bytes;
-}
 
 std::string repeat(std::string_view text, size_t count) {
   std::string result;
@@ -43,9 +32,9 @@ struct Map {
   uint32_t start = 0xFFFFFFFF;
   uint32_t keyHigh = 0;
   // 5-bit symbols: 0 is two entries of level 4, 10 one of level 15, 11 one of level 2.
-  Bytes levels = bits("0100  0 1(1 10100) 1(0 1(1 01111) 1(1 00010))  0 10 11");
+  Bytes levels = bytesOfBits("0100  0 1(1 10100) 1(0 1(1 01111) 1(1 00010))  0 10 11");
   // 4-bit symbols: 0 is a gap of 0 and 1 a gap of 12.
-  Bytes deltas = bits("0011  0 1(1 0000) 1(1 1100)  0 1 0 1");
+  Bytes deltas = bytesOfBits("0011  0 1(1 0000) 1(1 1100)  0 1 0 1");
 
   ByteWriter head(uint16_t version) const {
     return ByteWriter()
@@ -106,7 +95,7 @@ TEST_F(PixelMapTest, Compressed) {
 TEST_F(PixelMapTest, DegenerateTrees) {
   const auto entries = [](const std::string& deltas) {
     PixelMapCache::clear();
-    return *Map{.count = 3, .runsOrLevel = 0x107, .levels = {}, .deltas = bits(deltas)}.decode().value().entries;
+    return *Map{.count = 3, .runsOrLevel = 0x107, .levels = {}, .deltas = bytesOfBits(deltas)}.decode().value().entries;
   };
   // A root that is a leaf; then a tree whose only code is 01, so that 11 gives no symbol; then one 32 deep.
   EXPECT_THAT(entries("0001 1 10"), ElementsAre(2 << 18 | 7, 5 << 18 | 7, 8 << 18 | 7));
@@ -126,11 +115,11 @@ TEST_F(PixelMapTest, HostileMapsFail) {
       {.runsOrLevel = 0xFFFFFFFF},
       {.runsOrLevel = 16, .levels = {}},
       {.deltas = {}},
-      {.width = 65535, .height = 65535, .count = (1 << 24) + 1, .levels = {}, .deltas = bits("0000 1 0")},
-      {.width = 4096, .height = 4096, .count = 1 << 24, .levels = {}, .deltas = bits("0000 1 0")},
-      {.deltas = bits("0001" + repeat("0 0 1", 33) + "1 00")},
+      {.width = 65535, .height = 65535, .count = (1 << 24) + 1, .levels = {}, .deltas = bytesOfBits("0000 1 0")},
+      {.width = 4096, .height = 4096, .count = 1 << 24, .levels = {}, .deltas = bytesOfBits("0000 1 0")},
+      {.deltas = bytesOfBits("0001" + repeat("0 0 1", 33) + "1 00")},
       {.deltas = Bytes(1 << 20, 0x55)},
-      {.deltas = bits("0000  0 1(1 0) 1(0 1(1 0) 1(1 1))")},
+      {.deltas = bytesOfBits("0000  0 1(1 0) 1(0 1(1 0) 1(1 1))")},
   };
   for (const Map& map : maps) EXPECT_FALSE(map.decode()) << &map - maps;
 

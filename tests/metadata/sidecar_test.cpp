@@ -13,6 +13,7 @@
 #include "color/settings/processing_record.h"
 #include "metadata/sidecar/sidecar_document.h"
 #include "runtime/file_io.h"
+#include "support/bytes.h"
 #include "support/memory_files.h"
 #include "support/test_data.h"
 
@@ -47,12 +48,6 @@ std::string nested(size_t depth, const std::string& level = "<a>") {
   for (size_t i = 0; i < depth; ++i) text += level;
   for (size_t i = 0; i < depth; ++i) text += "</a>";
   return text;
-}
-
-Bytes bytesOfRecord(const ClipProcessingRecord& record) {
-  Bytes bytes(sizeof record);
-  std::memcpy(bytes.data(), &record, sizeof record);
-  return bytes;
 }
 
 // Every stored field differs from its default and from its neighbours, and has at most five decimals.

@@ -39,7 +39,6 @@ TEST_F(FileSource, StaysTrueAfterAFailedRefill) {
   expectRead(kWindow - 3);
   files.failingRead = files.reads;
   EXPECT_EQ(source.read(8), nullptr);
-  EXPECT_EQ(source.status(), SourceStatus::kReadFailed);
   EXPECT_EQ(source.tell(), kWindow - 3);
   expectRead(8);
   ASSERT_TRUE(source.seek(0));
@@ -49,7 +48,6 @@ TEST_F(FileSource, StaysTrueAfterAFailedRefill) {
 TEST_F(FileSource, RefusesWhatLiesPastTheEnd) {
   ASSERT_TRUE(source.seek(content.size() - 4));
   EXPECT_FALSE(source.seek(content.size() + 1));
-  EXPECT_EQ(source.status(), SourceStatus::kOutOfRange);
   EXPECT_EQ(source.read(8), nullptr);
   expectRead(4);
 
@@ -70,9 +68,7 @@ TEST_F(FileSource, FallsBackToStandardIoForGood) {
   EXPECT_EQ(files.openFileCount(), 0u);
 
   EXPECT_FALSE(source.open(folder / "empty"));
-  EXPECT_EQ(source.status(), SourceStatus::kOutOfRange);
   EXPECT_FALSE(source.open(kPath));
-  EXPECT_EQ(source.status(), SourceStatus::kNotOpen);
 }
 
 }  // namespace

@@ -22,11 +22,8 @@ TEST(ByteBuffer, ReadsBigEndianAndStopsAtItsEnd) {
   EXPECT_EQ(in.readUInt32(), 0x12345678u);
   EXPECT_THROW(in.readUInt32(), BufferUnderrun);
   EXPECT_THROW(in.skip(std::numeric_limits<size_t>::max()), BufferUnderrun);
-  in.consume();
   EXPECT_EQ(in.readUInt16(), 0x9ABC);
-  in.rewind();
-  EXPECT_THROW(in.readCount(1), BufferUnderrun);
-  EXPECT_EQ(in.remaining(), 6u);
+  EXPECT_EQ(in.remaining(), 0u);
   EXPECT_THROW(ByteBuffer::wrap(nullptr, 100).readUInt8(), BufferUnderrun);
 }
 
@@ -35,7 +32,7 @@ TEST(ByteBuffer, FlushesTinyFloatsAndCutsTexts) {
   EXPECT_EQ(reinterpret_cast<uintptr_t>(floats.bytes().data()) % 4096, 0u);
   for (const float value : {-5e-6f, 1e-5f, 5e-6f}) floats.writeFloat(value);
   EXPECT_THROW(floats.writeFloat(0), BufferUnderrun);
-  floats.rewind();
+  floats.seek(0);
   EXPECT_EQ(floats.readFloat(true), 0.0f);
   EXPECT_EQ(floats.readFloat(true), 1e-5f);
   EXPECT_EQ(floats.readFloat(false), 5e-6f);

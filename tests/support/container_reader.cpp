@@ -3,6 +3,8 @@
 #include <bit>
 #include <stdexcept>
 
+#include "support/bytes.h"
+
 namespace k7z::test {
 namespace {
 
@@ -78,8 +80,7 @@ ContainerReader::Descriptor ContainerReader::descriptor() const {
 ExtendedTileTable::ExtendedTileTable(ByteView chunk) {
   size_t at = 0;
   const auto next = [&](size_t size) {
-    uint32_t value = 0;
-    for (const uint8_t byte : part(chunk, at, size)) value = value << 8 | byte;
+    const auto value = static_cast<uint32_t>(numberAt(part(chunk, at, size), 0, size));
     at += size;
     return value;
   };

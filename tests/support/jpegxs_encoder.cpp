@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "support/clip/byte_writer.h"
+#include "support/msb_bit_writer.h"
 
 namespace k7z::test {
 namespace {
@@ -106,21 +107,9 @@ std::vector<Band> decompose(Grid plane, const XsOptions& o) {
   return bands;
 }
 
-struct BitWriter {
-  void put(uint64_t value, int count) {
-    while (count-- > 0) {
-      if (size % 8 == 0) bytes.push_back(0);
-      bytes.back() |= uint8_t((value >> count & 1) << (7 - size++ % 8));
-    }
-  }
-
-  std::vector<uint8_t> bytes;
-  size_t size = 0;
-};
-
 struct PacketParts {
   bool raw = false;
-  BitWriter significance{}, counts{}, data{}, signs{};
+  MsbBitWriter significance{}, counts{}, data{}, signs{};
 };
 
 class Encoder {
@@ -175,7 +164,7 @@ class Encoder {
 
   void writePrecinct(int row, int x) {
     std::vector<int> modes;
-    BitWriter modeBits;
+    MsbBitWriter modeBits;
     for (size_t b = 0; b < bands_.size(); ++b) {
       const int mode = o_.countModeSeed ? int(random_() % 4) : kSignificance | (bands_[b].levelX > 0 ? kPredicted : 0);
       modes.push_back(row % o_.sliceHeight == 0 ? mode & ~kPredicted : mode);
@@ -195,18 +184,18 @@ class Encoder {
     for (int lines = 1; lines < 1 << o_.levelsY; lines *= 2, band += 3 * n)
       for (int i = 0; i < 3 * lines; ++i) packet(band + i % 3 * n, n, i / 3);
     for (int i = 0; i < o_.plainComponents << o_.levelsY; ++i) packet(band + i % (4 - n), 1, i / (4 - n));
-    out_.u32(packets.size() << 8 | quantisation()).u8(0).bytes(modeBits.bytes).bytes(packets.view());
+    out_.u32(packets.size() << 8 | quantisation()).u8(0).bytes(modeBits.bytes()).bytes(packets.view());
   }
 
   void writePacket(const PacketParts& parts, ByteWriter& out) const {
     const bool isLong = o_.longHeaders || width_ >= 8188;
-    BitWriter header;
+    MsbBitWriter header;
     header.put(parts.raw, 1);
-    header.put(parts.data.bytes.size(), isLong ? 20 : 15);
-    header.put(parts.counts.bytes.size(), isLong ? 20 : 13);
-    header.put(parts.signs.bytes.size(), isLong ? 15 : 11);
-    out.bytes(header.bytes).bytes(parts.significance.bytes).bytes(parts.counts.bytes);
-    out.bytes(parts.data.bytes).bytes(parts.signs.bytes);
+    header.put(parts.data.bytes().size(), isLong ? 20 : 15);
+    header.put(parts.counts.bytes().size(), isLong ? 20 : 13);
+    header.put(parts.signs.bytes().size(), isLong ? 15 : 11);
+    out.bytes(header.bytes()).bytes(parts.significance.bytes()).bytes(parts.counts.bytes());
+    out.bytes(parts.data.bytes()).bytes(parts.signs.bytes());
   }
 
   void writeLine(Band& band, int x, int y, int mode, PacketParts& parts) const {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <bit>
 
-#include "codecs/msb_bit_reader.h"
+#include "runtime/msb_bit_reader.h"
 
 namespace k7z::dct {
 namespace {

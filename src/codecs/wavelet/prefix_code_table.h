@@ -5,7 +5,7 @@
 #include <bit>
 #include <cstdint>
 
-#include "codecs/msb_bit_reader.h"
+#include "runtime/msb_bit_reader.h"
 
 namespace k7z::wavelet {
 

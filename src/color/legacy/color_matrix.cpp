@@ -11,7 +11,7 @@ constexpr Matrix3 kBradfordInverse{
     {0.98699f, -0.14705f, 0.15996f}, {0.43231f, 0.51836f, 0.04929f}, {-0.00853f, 0.04004f, 0.96849f}};
 
 Matrix3 adaptBradford(Chromaticity source, Chromaticity target) {
-  const Matrix3 cones(coneResponseMatrix(Adaptation::Bradford));
+  const Matrix3 cones(kBradfordCones);
   const Vec3 gains = (cones * xyzFromChromaticity(target)) / (cones * xyzFromChromaticity(source));
   return kBradfordInverse * Matrix3::diagonal(gains) * cones;
 }

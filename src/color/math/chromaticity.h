@@ -44,17 +44,14 @@ constexpr Chromaticity chromaticityFromXyz(const Vec3& xyz) { return {xyz[0] / x
 Matrix3 rgbToXyzFromPrimaries(const Primaries& primaries);
 Matrix3 xyzToRgbFromPrimaries(const Primaries& primaries);
 
-// The cone responses in which an adaptation scales.
-enum class Adaptation { Bradford, Cat02, Cat16, VonKries };
-
-// From XYZ to those responses.
-const Matrix3d& coneResponseMatrix(Adaptation type);
+// From XYZ to the cone responses in which an adaptation scales.
+inline constexpr Matrix3d kBradfordCones{
+    {0.8951, 0.2664, -0.1614}, {-0.7502, 1.7135, 0.0367}, {0.0389, -0.0685, 1.0296}};
 
 // The XYZ-to-XYZ matrix that takes one white to another.
-Matrix3 adaptationMatrix(const Vec3& sourceWhite, const Vec3& targetWhite, Adaptation type = Adaptation::Bradford);
+Matrix3 adaptationMatrix(const Vec3& sourceWhite, const Vec3& targetWhite);
 
 // From one RGB space to another, adapted so that (1, 1, 1) stays (1, 1, 1).
-Matrix3 rgbToRgbMatrix(const Matrix3& sourceRgbToXyz, const Matrix3& targetXyzToRgb,
-                       Adaptation type = Adaptation::Bradford);
+Matrix3 rgbToRgbMatrix(const Matrix3& sourceRgbToXyz, const Matrix3& targetXyzToRgb);
 
 }  // namespace k7z

@@ -36,4 +36,9 @@ bool CommonPrefix::isWellFormed() const {
          alignmentExponent == kAlignmentExponent;
 }
 
+bool hasCommonPrefix(ByteSpan payload) {
+  ByteBuffer in = ByteBuffer::wrap(payload);
+  return payload.size() >= kCommonPrefixSize && CommonPrefix::read(in).isWellFormed();
+}
+
 }  // namespace k7z

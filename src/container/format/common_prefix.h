@@ -29,4 +29,7 @@ struct CommonPrefix {
   std::array<uint8_t, 16> fileId{};
 };
 
+// Whether an atom's payload begins with a well-formed prefix.
+bool hasCommonPrefix(ByteSpan payload);
+
 }  // namespace k7z

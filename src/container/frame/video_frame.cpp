@@ -10,11 +10,6 @@
 namespace k7z {
 namespace {
 
-bool hasCommonPrefix(ByteSpan payload) {
-  ByteBuffer in = ByteBuffer::wrap(payload);
-  return payload.size() >= kCommonPrefixSize && CommonPrefix::read(in).isWellFormed();
-}
-
 // A block that is longer than the frame counts as none.
 ByteSpan readParamBlock(ByteBuffer& in, size_t length) {
   return length <= in.remaining() ? in.readSpan(length) : ByteSpan();

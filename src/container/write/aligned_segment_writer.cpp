@@ -19,11 +19,6 @@ constexpr uint64_t kIndexReserve = 80;
 
 constexpr uint64_t aligned(uint64_t size) { return roundUp(size, kAtomAlignment); }
 
-bool hasCommonPrefix(ByteSpan atom) {
-  ByteBuffer in = ByteBuffer::wrap(atom.subspan(kAtomHeadSize));
-  return CommonPrefix::read(in).isWellFormed();
-}
-
 }  // namespace
 
 AlignedSegmentWriter::AlignedSegmentWriter(const ClipFormat& format, ClipProgress& progress, SegmentIdentity identity)
@@ -45,7 +40,7 @@ void AlignedSegmentWriter::stampPrefix(MutableByteSpan head, uint64_t sizeWord, 
 
 std::optional<AlignedSegmentWriter::StampedFrame> AlignedSegmentWriter::stampPicture(ByteSpan atom,
                                                                                      const FrameAtoms& frame) const {
-  if (atom.size() < kFixedHeadSize || !hasCommonPrefix(atom)) return std::nullopt;
+  if (atom.size() < kFixedHeadSize || !hasCommonPrefix(atom.subspan(kAtomHeadSize))) return std::nullopt;
   const size_t oldLength = readBigEndian16(&atom[kAtomHeadSize + kBlockLengthOffset]);
   const size_t pictureStart = kFixedHeadSize + roundUp(oldLength, kBlockAlignment);
   if (oldLength > kMaxBlockLength || pictureStart > atom.size()) return std::nullopt;

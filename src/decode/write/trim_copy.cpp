@@ -7,6 +7,7 @@
 #include "container/write/frame_rate_table.h"
 #include "decode/clip/loaded_clip.h"
 #include "decode/write/trim_clip.h"
+#include "runtime/ascii.h"
 #include "runtime/paths.h"
 #include "runtime/worker_thread.h"
 
@@ -53,7 +54,7 @@ bool keepsFrameRate(const ClipInfo& info, uint32_t frameRateIndex) {
 bool endsInDigitBeforeExtension(const std::string& path) {
   const size_t dot = path.rfind('.');
   const char last = dot == std::string::npos || dot == 0 ? path.back() : path[dot - 1];
-  return last >= '0' && last <= '9';
+  return ascii::isDigit(last);
 }
 
 }  // namespace

@@ -152,17 +152,12 @@ constexpr HandledItem kRecordingItems[] = {
     {1, [](Decoder& d, ItemValue& v) { decodeOlderTimecode(d, v, "absolute", d.recording.absoluteTimecodeText); }},
     {173, [](Decoder& d, ItemValue& v) { decodeNewerTimecode(d, v, "edge", d.recording.edgeTimecodeText); }},
     {174, [](Decoder& d, ItemValue& v) { decodeNewerTimecode(d, v, "absolute", d.recording.absoluteTimecodeText); }},
-    {2, [](Decoder& d, ItemValue& v) { d.info.cameraText = v.text(41); }},
     {6, decodeCameraPin},
     {25, [](Decoder& d, ItemValue& v) { decodeCode(d, v, 1, d.recording.cameraId, "camera_id"); }},
     {26, [](Decoder& d, ItemValue& v) { decodeCode(d, v, 3, d.recording.reelId, "reel_id"); }},
     {27, [](Decoder& d, ItemValue& v) { decodeCode(d, v, 3, d.recording.clipId, "clip_id"); }},
     {37, decodeFirmwareVersion},
-    {38, [](Decoder& d, ItemValue& v) {
-       const uint8_t preference = v.u8();
-       d.recording.timecodePreference = preference == 1;
-       d.store.setInt("user_timecode_preference", preference);
-     }},
+    {38, [](Decoder& d, ItemValue& v) { d.store.setInt("user_timecode_preference", v.u8()); }},
     {77, [](Decoder& d, ItemValue& v) { d.store.setInt("linked_camera_setup", d.scratch.linkedCameraSetup = v.u8()); }},
     {93, [](Decoder& d, ItemValue& v) { d.scratch.stereoValue = v.u8(); }},
     {86, [](Decoder& d, ItemValue& v) {

@@ -13,12 +13,12 @@ bool WindowedFileSource::open(const std::string& path) {
     useHostIo_ = false;
     file_ = openFileStandardOnly(path, IO_MODE_READ);
   }
-  if (!file_) return report(SourceStatus::kNotOpen);
+  if (!file_) return false;
   window_.reserve(kWindowSize);
   fileLength_ = file_.size();
   if (fileLength_ > 0) return true;
   close();
-  return report(SourceStatus::kOutOfRange);
+  return false;
 }
 
 void WindowedFileSource::close() {
@@ -26,14 +26,12 @@ void WindowedFileSource::close() {
   window_.clear();
   fileLength_ = position_ = windowStart_ = 0;
   readAhead_ = kWindowSize;
-  status_ = SourceStatus::kOk;
 }
 
 bool WindowedFileSource::seek(uint64_t offset) {
-  if (!file_) return report(SourceStatus::kNotOpen);
-  if (offset > fileLength_) return report(SourceStatus::kOutOfRange);
+  if (!file_ || offset > fileLength_) return false;
   position_ = offset;
-  return report(SourceStatus::kOk);
+  return true;
 }
 
 void WindowedFileSource::skipTo(uint64_t offset) { position_ = std::clamp(offset, position_, fileLength_); }
@@ -46,18 +44,16 @@ const uint8_t* WindowedFileSource::read(size_t size) {
 }
 
 bool WindowedFileSource::readAt(std::span<uint8_t> destination, uint64_t offset) {
-  if (!file_) return report(SourceStatus::kNotOpen);
-  if (!fitsWithin(offset, destination.size(), fileLength_)) return report(SourceStatus::kOutOfRange);
-  if (!destination.empty() && !file_.readAt(destination, offset)) return report(SourceStatus::kReadFailed);
-  return report(SourceStatus::kOk);
+  if (!file_ || !fitsWithin(offset, destination.size(), fileLength_)) return false;
+  return destination.empty() || file_.readAt(destination, offset);
 }
 
 void WindowedFileSource::setReadAhead(uint64_t size) { readAhead_ = std::min<uint64_t>(size, kWindowSize); }
 
 bool WindowedFileSource::fillWindow(size_t need) {
-  if (!file_) return report(SourceStatus::kNotOpen);
+  if (!file_) return false;
   const uint64_t left = fileLength_ - position_;
-  if (need > kWindowSize || need > left) return report(SourceStatus::kReadFailed);
+  if (need > kWindowSize || need > left) return false;
   if (position_ >= windowStart_ && position_ + need <= windowStart_ + window_.size()) return true;
 
   windowStart_ = position_;
@@ -65,11 +61,6 @@ bool WindowedFileSource::fillWindow(size_t need) {
   if (readAt(window_, windowStart_)) return true;
   window_.clear();
   return false;
-}
-
-bool WindowedFileSource::report(SourceStatus status) {
-  status_ = status;
-  return status == SourceStatus::kOk;
 }
 
 }  // namespace k7z

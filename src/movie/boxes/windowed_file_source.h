@@ -10,13 +10,6 @@
 
 namespace k7z {
 
-enum class SourceStatus : uint32_t {
-  kOk = 0,
-  kNotOpen = 1,
-  kReadFailed = 3,  // Also when the file has fewer bytes than asked for.
-  kOutOfRange = 4,  // Also for an empty file.
-};
-
 // A read-only file behind a window, so that a parser can take it a few bytes at a time. Only reading touches the
 // file: a seek costs nothing however far it goes. A failed operation leaves the position where it was.
 class WindowedFileSource {
@@ -24,13 +17,12 @@ class WindowedFileSource {
   static constexpr size_t kWindowSize = 512 * 1024;
 
   // Tries the host's file interface if one was installed when the source was made. Once the host has refused a path,
-  // that file and all later ones are opened by standard I/O.
+  // that file and all later ones are opened by standard I/O. An empty file is refused.
   bool open(const std::string& path);
   void close();
 
   uint64_t fileLength() const { return fileLength_; }
   uint64_t tell() const { return position_; }
-  SourceStatus status() const { return status_; }
 
   // Any offset up to the file's length is valid.
   bool seek(uint64_t offset);
@@ -47,11 +39,9 @@ class WindowedFileSource {
 
  private:
   bool fillWindow(size_t need);
-  bool report(SourceStatus status);
 
   bool useHostIo_ = hasIoInterface();
   FileHandle file_;
-  SourceStatus status_ = SourceStatus::kOk;
   uint64_t fileLength_ = 0;
   uint64_t position_ = 0;
   size_t readAhead_ = kWindowSize;

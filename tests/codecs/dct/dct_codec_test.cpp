@@ -15,6 +15,7 @@
 #include "codecs/dct/dct_output_tables.h"
 #include "codecs/tile_decoder.h"
 #include "runtime/feature_flags.h"
+#include "support/bytes.h"
 #include "support/clip/byte_writer.h"
 #include "support/dct_encoder.h"
 #include "support/simd_targets.h"

@@ -5,7 +5,7 @@
 
 #include "j2k_decoding.h"
 #include "runtime/buffer_pool.h"
-#include "runtime/endian.h"
+#include "support/pgm.h"
 #include "support/simd_targets.h"
 
 namespace k7z::test {
@@ -26,20 +26,20 @@ constexpr Vector kVectors[] = {
 
 void PrintTo(const Vector& vector, std::ostream* out) { *out << vector.name; }
 
-// In 16-bit codes. The samples of a PGM are its last bytes.
-double largestError(const J2kResult& result, const Bytes& pgm, uint8_t flips) {
+// In 16-bit codes.
+double largestError(const J2kResult& result, const Pgm& pgm, uint8_t flips) {
   const auto width = size_t(result.width);
   const auto height = size_t(result.height);
-  const uint8_t* expected = pgm.data() + pgm.size() - 2 * width * height * result.planes.size();
+  size_t next = 0;
   double largest = 0;
   for (const std::vector<float>& plane : result.planes) {
     for (size_t y = 0; y < height; ++y) {
-      for (size_t x = 0; x < width; ++x, expected += 2) {
+      for (size_t x = 0; x < width; ++x) {
         const double sample =
             plane[(flips & kFlipVertical ? height - 1 - y : y) * width + (flips & kFlipHorizontal ? width - 1 - x : x)];
         if (std::isnan(sample)) return INFINITY;
         const double code = std::clamp(std::floor((sample + 0.5) * 65536), 0.0, 65535.0);
-        largest = std::max(largest, std::abs(code - readBigEndian16(expected)));
+        largest = std::max(largest, std::abs(code - pgm.samples.at(next++)));
       }
     }
   }
@@ -52,7 +52,7 @@ TEST_P(J2kVectors, DecodeInEveryFormOnEveryTarget) {
   const auto [name, width, height, planes] = GetParam();
   const Bytes stream = j2kVector(name + std::string(".j2k"));
   for (const int discard : {0, 2}) {
-    const Bytes pgm = j2kVector(name + (".d" + std::to_string(discard)) + ".pgm");
+    const Pgm pgm = readPgm("jpeg2000/" + std::string(name) + ".d" + std::to_string(discard) + ".pgm");
     const auto size = std::tuple((width - 1) / (1 << discard) + 1, (height - 1) / (1 << discard) + 1, size_t(planes));
     for (const uint8_t flips : Bytes{0, kFlipVertical, kFlipHorizontal, kFlipVertical | kFlipHorizontal}) {
       const Bytes part = flips ? withTileTable(width, height, flips, {{stream}}) : stream;

@@ -2,10 +2,10 @@
 #pragma once
 
 #include <bit>
-#include <sstream>
 #include <string>
 
 #include "support/jpegxs_encoder.h"
+#include "support/pgm.h"
 #include "support/test_data.h"
 
 namespace k7z::test {
@@ -32,13 +32,12 @@ inline constexpr const char* kXsVectors[] = {
 inline Bytes xsStream(const std::string& name) { return readFileBytes(testDataPath("jpegxs/" + name + ".jxs")); }
 
 inline XsMosaic xsMosaic(const std::string& name, bool half) {
-  std::istringstream pgm(readFileText(testDataPath((half ? "jpegxs/half/" : "jpegxs/") + name + ".pgm")));
+  const Pgm pgm = readPgm((half ? "jpegxs/half/" : "jpegxs/") + name + ".pgm");
   XsMosaic mosaic;
-  std::string magic;
-  unsigned largest = 0;
-  (pgm >> magic >> mosaic.width >> mosaic.height >> largest).get();
-  mosaic.depth = static_cast<int>(std::bit_width(largest));
-  for (int high; (high = pgm.get()) != EOF;) mosaic.samples.push_back(static_cast<uint16_t>(high << 8 | pgm.get()));
+  mosaic.width = pgm.width;
+  mosaic.height = pgm.height;
+  mosaic.depth = static_cast<int>(std::bit_width(pgm.largestCode));
+  mosaic.samples = pgm.samples;
   return mosaic;
 }
 

@@ -8,6 +8,7 @@
 
 #include "../whole_frame_decode.h"
 #include "codecs/wavelet/prefix_code_table.h"
+#include "support/bytes.h"
 #include "support/clip/byte_writer.h"
 #include "support/simd_targets.h"
 #include "support/wavelet_encoder.h"

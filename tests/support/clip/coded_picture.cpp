@@ -3,19 +3,13 @@
 #include <random>
 #include <stdexcept>
 
+#include "support/bytes.h"
 #include "support/clip/byte_writer.h"
 
 namespace k7z::test {
 namespace {
 
 using clip::ByteWriter;
-
-uint32_t bigEndian(std::span<const uint8_t> bytes, size_t offset, size_t size) {
-  if (offset + size > bytes.size()) throw std::invalid_argument("the code-stream is cut short");
-  uint32_t value = 0;
-  for (const uint8_t byte : bytes.subspan(offset, size)) value = value << 8 | byte;
-  return value;
-}
 
 // Packet boundaries are not known here, so the chunks are equal shares: good for checksums, and nothing else uses
 // them.
@@ -29,16 +23,16 @@ CodedComponent componentInEqualChunks(std::span<const uint8_t> packets, size_t c
 
 void readMainHeaderSegment(uint32_t marker, std::span<const uint8_t> body, CodedPicture& picture) {
   if (marker == 0xFF51) {
-    picture.width = 2 * bigEndian(body, 2, 4);
-    picture.height = 2 * bigEndian(body, 6, 4);
-    picture.extended = bigEndian(body, 36, 1) == 15;
+    picture.width = 2 * numberAt(body, 2, 4);
+    picture.height = 2 * numberAt(body, 6, 4);
+    picture.extended = numberAt(body, 36, 1) == 15;
   } else if (marker == 0xFF52) {
-    picture.levels = static_cast<uint8_t>(bigEndian(body, 5, 1));
+    picture.levels = static_cast<uint8_t>(numberAt(body, 5, 1));
   } else if (marker == 0xFF5C) {
-    picture.guardBits = static_cast<uint8_t>(bigEndian(body, 0, 1) >> 5);
+    picture.guardBits = static_cast<uint8_t>(numberAt(body, 0, 1) >> 5);
     for (auto& values : picture.quantisation)
       for (size_t i = 0; i < values.size() && 3 + 2 * i <= body.size(); ++i)
-        values[i] = static_cast<uint16_t>(bigEndian(body, 1 + 2 * i, 2));
+        values[i] = static_cast<uint16_t>(numberAt(body, 1 + 2 * i, 2));
   }
 }
 
@@ -62,19 +56,19 @@ CodedPicture pictureFromCodestream(std::span<const uint8_t> codestream) {
   picture.codestream.assign(codestream.begin(), codestream.end());
 
   size_t position = 2;
-  while (bigEndian(codestream, position, 2) != kSot) {
-    const size_t length = bigEndian(codestream, position + 2, 2);
-    readMainHeaderSegment(bigEndian(codestream, position, 2), codestream.subspan(position + 4, length - 2), picture);
+  while (numberAt(codestream, position, 2) != kSot) {
+    const size_t length = numberAt(codestream, position + 2, 2);
+    readMainHeaderSegment(numberAt(codestream, position, 2), codestream.subspan(position + 4, length - 2), picture);
     position += 2 + length;
   }
 
   CodedTile& tile = picture.tiles.emplace_back();
   tile.width = static_cast<uint16_t>(picture.width);
-  while (position + 14 <= codestream.size() && bigEndian(codestream, position, 2) == kSot) {
-    const size_t end = std::min<size_t>(position + bigEndian(codestream, position + 6, 4), codestream.size());
+  while (position + 14 <= codestream.size() && numberAt(codestream, position, 2) == kSot) {
+    const size_t end = std::min<size_t>(position + numberAt(codestream, position + 6, 4), codestream.size());
     auto packets = codestream.subspan(position + 14, end - position - 14);
     // The camera counts the closing EOC into its last tile-part.
-    if (end == codestream.size() && packets.size() >= 2 && bigEndian(codestream, end - 2, 2) == 0xFFD9)
+    if (end == codestream.size() && packets.size() >= 2 && numberAt(codestream, end - 2, 2) == 0xFFD9)
       packets = packets.first(packets.size() - 2);
     tile.components.push_back(componentInEqualChunks(packets, std::min(picture.levels + 1, 6)));
     position = end;

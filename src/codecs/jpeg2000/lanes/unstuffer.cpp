@@ -3,8 +3,8 @@
 #include <bit>
 #include <utility>
 
-#include "codecs/msb_bit_reader.h"
 #include "runtime/endian.h"
+#include "runtime/msb_bit_reader.h"
 
 namespace k7z::j2k {
 namespace {

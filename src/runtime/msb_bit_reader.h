@@ -1,4 +1,4 @@
-// The bit reader of the wavelet and DCT entropy decoders: most significant bit first, from a 64-bit window.
+// The bit reader of entropy decoders: most significant bit first, from a 64-bit window.
 #pragma once
 
 #include <cstddef>
