@@ -50,3 +50,9 @@ extern "C" __attribute__((visibility("default"))) int posix_memalign(void** memo
   static const auto real = reinterpret_cast<decltype(&posix_memalign)>(dlsym(RTLD_NEXT, "posix_memalign"));
   return k7z::test::refuses(size) ? ENOMEM : real(memory, alignment, size);
 }
+
+// TinyXML's parser loses the nodes that it has not yet linked when an allocation inside it throws. We cannot reach
+// them.
+extern "C" __attribute__((visibility("default"))) const char* __lsan_default_suppressions() {
+  return "leak:libtinyxml\n";
+}
