@@ -102,7 +102,6 @@ TEST(Lifetime, TheLibraryCanBeLoadedAgainAndAgain) {
 }
 
 TEST(Lifetime, AHostMayExitWithClipsOpenAndTidyUpLate) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
   static const LoadedLibrary* k7z;
   static ClipHandle* clips[2];
   const auto live = [] {
