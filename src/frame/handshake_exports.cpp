@@ -44,7 +44,8 @@ __attribute__((format(printf, 1, 2))) void logVerbose(const char* format, ...) {
   if (!verbose) return;
   va_list arguments;
   va_start(arguments, format);
-  std::vprintf(format, arguments);
+  // The analyser loses the va_start above in calls without arguments.
+  std::vprintf(format, arguments);  // NOLINT(clang-analyzer-valist.Uninitialized)
   va_end(arguments);
 }
 

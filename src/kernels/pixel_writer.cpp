@@ -115,7 +115,7 @@ struct PackedLayout {
   OutputFormatCode format;
   ComponentType components;
   Packing packing;
-  size_t pixelBytes;  // In each plane.
+  uint32_t pixelBytes;  // In each plane.
   bool bottomUp;
 };
 

@@ -40,12 +40,14 @@ class BufferPool {
 template <class T>
 class PooledArray {
   static_assert(std::is_trivially_copyable_v<T>);
+  // An array of pointers is meant to take their size.
+  static constexpr size_t kElementBytes = sizeof(T);  // NOLINT(bugprone-sizeof-expression)
 
  public:
   PooledArray() = default;
   explicit PooledArray(size_t size) : size_(size) {
-    if (size > std::numeric_limits<size_t>::max() / 2 / sizeof(T)) throw std::bad_alloc();
-    if (size > 0) block_ = BufferPool::acquire(size * sizeof(T));
+    if (size > std::numeric_limits<size_t>::max() / 2 / kElementBytes) throw std::bad_alloc();
+    if (size > 0) block_ = BufferPool::acquire(size * kElementBytes);
   }
   PooledArray(PooledArray&& other) noexcept : block_(std::move(other.block_)), size_(std::exchange(other.size_, 0)) {}
   PooledArray& operator=(PooledArray&& other) noexcept {

@@ -115,15 +115,15 @@ void readColorPattern(BitReader& in, Header& header) {
 
 struct SegmentType {
   Marker marker;
-  void (*read)(BitReader&, Header&);
   bool required;
+  void (*read)(BitReader&, Header&);
 };
 
 // The segments that may follow the picture header, in any order and at most once.
 constexpr SegmentType kSegmentTypes[] = {
-    {kComponentTable, readComponents, true},     {kWeightsTable, readWeights, true},
-    {kNonLinearity, readNonLinearity, false},    {kWaveletExemptions, readWaveletExemptions, false},
-    {kColorTransform, readColorTransform, true}, {kColorPattern, readColorPattern, true},
+    {kComponentTable, true, readComponents},     {kWeightsTable, true, readWeights},
+    {kNonLinearity, false, readNonLinearity},    {kWaveletExemptions, false, readWaveletExemptions},
+    {kColorTransform, true, readColorTransform}, {kColorPattern, true, readColorPattern},
 };
 
 ByteSpan readPayload(BitReader& in) {

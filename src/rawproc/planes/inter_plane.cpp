@@ -85,6 +85,7 @@ void subtractExistingGreens(const BayerPlanes& planes, ptrdiff_t column, ptrdiff
     sum += sample(x, y);
     ++count;
   }
+  if (count == 0) return;  // Every sample of a plane has a green beside it; this keeps the division safe all the same.
   uint16_t& value = sample(column, row);
   value = static_cast<uint16_t>(std::clamp(top / 2 + 1 + (value - sum / count) / 2, 0, top));
 }
