@@ -1,13 +1,13 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <k7z/k7z.h>
-#include <malloc.h>
 #include <sched.h>
 
 #include <filesystem>
 #include <vector>
 
 #include "loading/export.h"
+#include "loading/live_heap.h"
 #include "support/host.h"
 #include "support/test_data.h"
 
@@ -16,11 +16,6 @@ namespace {
 
 size_t entriesOf(const char* folder) {
   return std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator());
-}
-
-size_t heapBytes() {
-  const auto heap = mallinfo2();
-  return heap.uordblks + heap.hblkhd;
 }
 
 // A host that loads the library, and leaves the rest of its life to the test.
@@ -54,17 +49,17 @@ class LoadedLibrary {
   TestHost host_;
 };
 
-// Whether `cycle`, once warm, leaves files, threads and the heap as they were. The sanitizers keep heaps of their own,
-// and check those at exit.
+// Whether `cycle`, once warm, leaves files, threads and the heap as they were.
 void expectFlat(int cycles, const std::function<void()>& cycle) {
   for (int warmUp = 0; warmUp < 3; ++warmUp) cycle();
   const size_t files = entriesOf("/proc/self/fd");
   const size_t threads = entriesOf("/proc/self/task");
-  const size_t heap = heapBytes();
+  const size_t heap = liveHeapBytes();
   for (int round = 0; round < cycles; ++round) cycle();
   EXPECT_EQ(entriesOf("/proc/self/fd"), files);
   EXPECT_LE(entriesOf("/proc/self/task"), threads + 4);  // Joined threads may still be listed for a moment.
-  EXPECT_LE(heapBytes(), heap + 32768);
+  // The C library keeps a few hundred bytes of its own for loaded modules and threads, and gives some back later.
+  EXPECT_LE(liveHeapBytes(), heap + 2048);
 }
 
 // With more processors the buffer pool grows whenever threads first happen to overlap, which would look like a leak.
