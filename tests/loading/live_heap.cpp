@@ -1,13 +1,6 @@
 #include "loading/live_heap.h"
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-
-#include <sanitizer/allocator_interface.h>
-
-// The sanitizers replace the allocator, and count for themselves.
-size_t k7z::test::liveHeapBytes() { return __sanitizer_get_current_allocated_bytes(); }
-
-#else
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
 
 #include <malloc.h>
 #include <unistd.h>
@@ -84,5 +77,9 @@ K7Z_ALLOCATOR int posix_memalign(void** memory, size_t alignment, size_t size) {
   *memory = block;
   return 0;
 }
+
+#else
+
+size_t k7z::test::liveHeapBytes() { return 0; }
 
 #endif

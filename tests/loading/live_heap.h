@@ -7,6 +7,13 @@
 
 namespace k7z::test {
 
+// The sanitizers replace the allocator and check their heaps at exit; under them nothing is counted here.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kHeapIsCounted = false;
+#else
+constexpr bool kHeapIsCounted = true;
+#endif
+
 size_t liveHeapBytes();
 
 }  // namespace k7z::test
