@@ -31,7 +31,7 @@ typedef struct MotionSample {
 } MotionSample;
 K7Z_ASSERT_SIZE(MotionSample, 32);
 
-/** Number of motion samples. */
+/** Number of motion samples of the last clip loaded: closing it, or an open that fails, leaves the number. */
 K7Z_API uint64_t K7Z_ACQ(ClipHandle* clip);
 
 /** Reads `count` of them from `first` on, or all the rest if `count` is 0. @return 1 if all were read. */

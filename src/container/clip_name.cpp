@@ -59,10 +59,4 @@ ClipName ClipName::build(char cameraLetter, uint32_t reelNumber, uint32_t clipNu
   return ClipName(head + (suffixGiven ? std::string(suffix.substr(0, 2)) : generateSuffix()));
 }
 
-bool ClipName::setPositionLetter(char letter) {
-  if (!ascii::isUpper(letter)) return false;
-  text_[5] = letter;
-  return true;
-}
-
 }  // namespace k7z

@@ -27,9 +27,6 @@ class ClipName {
   std::string clipNumberText() const { return text_.substr(6, 3); }
   std::string dateSuffixText() const { return text_.substr(10, 6); }
 
-  // False, and no change, unless the letter is A..Z.
-  bool setPositionLetter(char letter);
-
  private:
   explicit ClipName(std::string text) : text_(std::move(text)) {}
 

@@ -18,9 +18,7 @@ ApiBool K7Z_ABT(ClipHandle* handle, uint64_t index, FrameItemRecord* record) {
   });
 }
 
-uint64_t K7Z_ACQ(ClipHandle* handle) {
-  return askClip(handle, [](LoadedClip& clip) { return clip.motionTrack().motionRecordCount(); });
-}
+uint64_t K7Z_ACQ(ClipHandle* handle) { return handle && handle->state ? handle->state->motionRecordCount() : 0; }
 
 ApiBool K7Z_ACR(ClipHandle* handle, MotionSample* samples, uint64_t first, uint64_t count) {
   return askClip(handle, [&](LoadedClip& clip) { return clip.motionTrack().motionSamples(samples, first, count); });

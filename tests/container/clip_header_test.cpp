@@ -49,15 +49,27 @@ TEST(ClipHeader, CodecVersionsAndKinds) {
   EXPECT_THAT(kinds(0x601), ElementsAre(1, 4, 2, 3));
 }
 
-TEST(ClipHeader, AFirmwareBuildInvertsTheStreamOrderOfEarlyVersions) {
-  for (const auto& [version, hasBuild, order] : {std::tuple{0x503, true, 0u}, {0x503, false, 1u}, {0x509, true, 1u}}) {
-    ClipDescription clip = noiseClip(static_cast<uint16_t>(version), 1);
+TEST(ClipHeader, EachFirmwareBuildInvertsTheStreamOrderOfEarlyVersions) {
+  // The second descriptor is marked primary; every build item, whatever its value, turns the order over.
+  const struct {
+    uint16_t version;
+    std::vector<uint32_t> builds;
+    uint32_t order;
+  } cases[] = {{0x503, {70123}, 0},       {0x503, {}, 1},     {0x503, {0xFFFFFFFF}, 0}, {0x503, {70123, 0xFFFFFFFF}, 1},
+               {0x508, {0, 7, 70123}, 0}, {0x509, {70123}, 1}};
+  for (const auto& [version, builds, order] : cases) {
+    ClipDescription clip = noiseClip(version, 1);
     clip.secondPictures = clip.pictures;
-    if (!hasBuild) clip.editTags = [](ClipTags& tags, size_t, int) { tags.erase(101); };
+    clip.editTags = [&builds](ClipTags& tags, size_t, int) {
+      tags.erase(101);
+      for (const uint32_t build : builds)
+        tags.append(0x6000 | 101, {static_cast<uint8_t>(build >> 24), static_cast<uint8_t>(build >> 16),
+                                   static_cast<uint8_t>(build >> 8), static_cast<uint8_t>(build)});
+    };
     Bytes atom = headerAtom(clip);
     atom[8 + 60 + 16] = 0x03;
     atom[8 + 84 + 16] = 0x13;
-    EXPECT_EQ(parse(atom)->streamOrder, order) << version;
+    EXPECT_EQ(parse(atom)->streamOrder, order) << std::hex << version << " with " << builds.size() << " builds";
   }
 }
 

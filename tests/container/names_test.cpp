@@ -39,9 +39,7 @@ TEST(SegmentName, FindsTheNumberAndReplacesIt) {
 }
 
 TEST(ClipName, ParsesOnlyValidNames) {
-  ClipName name = ClipName::parse("B012_C034_1231X9_001.K7Z");
-  EXPECT_FALSE(name.setPositionLetter('z'));
-  EXPECT_TRUE(name.setPositionLetter('Z'));
+  const ClipName name = ClipName::parse("B012_Z034_1231X9_001.K7Z");
   EXPECT_EQ(name.text(), "B012_Z034_1231X9");
   EXPECT_EQ(
       name.cameraLetter() + name.reelText() + name.positionLetter() + name.clipNumberText() + name.dateSuffixText(),

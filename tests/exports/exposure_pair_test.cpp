@@ -96,6 +96,28 @@ TEST_F(ExposurePair, ExtendedHighlightsKeepTheLookOfAPlainDecodeAndTheHostsRecor
   EXPECT_EQ(std::memcmp(&settings, &before, sizeof settings), 0);
 }
 
+TEST_F(ExposurePair, BothBlendsCorrectTheHostsRecordInPlaceAsAPlainDecodeDoes) {
+  for (const Kind kind : {kExtended, kDual}) {
+    const HostClip clip = open(describe(kind));
+    K7Z_ADE(clip, 1);
+    ClipProcessingRecord plain = clip.settings();
+    plain.colorVersion = COLOR_VERSION_3;
+    plain.gradeEnabled = 0;
+    plain.kelvin = 1e9f;
+    plain.tint = -1e9f;
+    plain.iso = 1'000'000'000;
+    ClipProcessingRecord blended = plain;
+    Picture quarter(clip, DECODE_QUARTER_RES_GOOD, PIXEL_RGB16), half(clip, DECODE_HALF_RES_PREMIUM, PIXEL_RGB16);
+    ASSERT_EQ(quarter.decode(clip, 0, &plain), STATUS_OK);
+    ASSERT_EQ(
+        kind == kExtended ? half.decode(clip, 0, &blended) : blend(clip, half, blendRecord(BLEND_DUVEX), &blended),
+        STATUS_OK);
+    EXPECT_EQ(plain.kelvin, 100000);
+    EXPECT_EQ(std::tuple(blended.kelvin, blended.tint, blended.iso), std::tuple(100000, -100, 25600)) << kind;
+    EXPECT_EQ(std::memcmp(&blended, &plain, sizeof plain), 0) << kind;
+  }
+}
+
 TEST_F(ExposurePair, ExtendedHighlightsChangeOnlyTheLargerSizes) {
   const HostClip clip = open(describe(kExtended));
   for (const DecodeMode mode : kDecodeModes) {

@@ -128,6 +128,17 @@ TEST_F(Tracks, MotionSamplesSpanItems) {
     EXPECT_TRUE(K7Z_ACR(clip, samples, 1, 2));
     EXPECT_EQ(samples[1].time & 0xFF, 2u);
     EXPECT_FALSE(K7Z_ACR(clip, samples, 4, 3) || K7Z_ACR(clip, samples, 2, UINT64_MAX) || K7Z_ACR(clip, samples, 7, 0));
+
+    // The count stays that of the last clip loaded, until another one loads.
+    K7Z_AAF(clip);
+    EXPECT_EQ(K7Z_ACQ(clip), 6u);
+    EXPECT_EQ(K7Z_AAE(clip, (folder_ / "missing_001.K7Z").c_str()), CLIP_OPEN_FAILED);
+    EXPECT_EQ(K7Z_ACQ(clip), 6u);
+    EXPECT_FALSE(K7Z_ACR(clip, samples, 0, 1));
+    const TempFolder other;
+    description_.tracks = {};
+    ASSERT_EQ(K7Z_AAE(clip, writeClip(description_, other.path()).c_str()), CLIP_LOADED);
+    EXPECT_EQ(K7Z_ACQ(clip), 0u);
   }
 }
 

@@ -344,5 +344,37 @@ TEST_F(Writers, BadHeadsAndHeadersOfAnAtomStream) {
   EXPECT_EQ(create(82, "ZZ"), CLIP_WRITER_CANNOT_CREATE);
 }
 
+TEST_F(Writers, AStereoCodeChoosesThePositionLetter) {
+  // Above 1, the first letter of: the second position byte, the position byte, 'C'. No letter: 0.
+  const struct {
+    const char* position;
+    uint8_t stereoCode;
+    char secondPosition, letter;
+  } cases[] = {{"D", 0, 'R', 'D'}, {"D", 1, 'R', 'D'}, {"", 0, 'R', 'C'},  {"1", 0, 'R', 0}, {"1", 5, 'R', 'R'},
+               {"1", 5, '7', 'C'}, {"D", 3, '7', 'Y'}, {"D", 2, 'R', 'R'}, {"", 5, 0, 'C'},  {"1", 1, 'R', 0}};
+  int32_t clipNumber = 0;
+  for (const auto& c : cases) {
+    ClipDescription take = noiseTake(0x601, 1, PictureCodec::Dct);
+    take.editTags = [&c](ClipTags& tags, size_t, int) {
+      tags.erase(81);
+      if (*c.position) tags.text(81, c.position);
+      Bytes positions(18);
+      positions[1] = 1;
+      positions[7] = static_cast<uint8_t>(c.secondPosition);
+      tags.u8(218, c.stereoCode).raw(1110, positions);
+    };
+    AtomFeeder feeder(7, ++clipNumber);
+    const ClipWriterStatus created = feeder.feed(buildClip(take)[0].bytes).at(0);
+    const std::string name = std::string("A007_") + c.letter + "00" + std::to_string(clipNumber) + "_";
+    SCOPED_TRACE(testing::Message() << c.position << " " << +c.stereoCode << " " << c.secondPosition);
+    if (c.letter == 0) {
+      EXPECT_EQ(created, CLIP_WRITER_BAD_INPUT);
+    } else {
+      EXPECT_EQ(created, CLIP_WRITER_CREATED);
+      EXPECT_THAT(files_.paths(), testing::Contains(testing::HasSubstr("/" + name)));
+    }
+  }
+}
+
 }  // namespace
 }  // namespace k7z::test

@@ -75,8 +75,9 @@ void readTrackDescriptors(ByteBuffer& in, size_t count, ClipHeaderAtom& header) 
 
 void applyFirmwareBuild(int32_t build, ClipHeaderAtom& header) {
   header.firmwareBuild = build;
-  // The firmware of these versions that states its build marks the wrong stream as the primary one.
-  if (build != -1 && header.version() < kVersion509 && header.videoStreamCount == 2) header.streamOrder ^= 1;
+  // The firmware of these versions marks the wrong stream as the primary one each time it states a build, whatever
+  // the build; a second statement marks the right one again.
+  if (header.version() < kVersion509 && header.videoStreamCount == 2) header.streamOrder ^= 1;
 }
 
 // Only the items that opening a file needs. All of them are decoded later, from the first frame.

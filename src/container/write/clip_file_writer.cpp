@@ -7,6 +7,7 @@
 #include "container/format/clip_header_atom.h"
 #include "container/format/k7z_format.h"
 #include "container/write/parameter_block.h"
+#include "runtime/ascii.h"
 #include "runtime/paths.h"
 
 namespace k7z {
@@ -24,13 +25,18 @@ bool isPadded(ByteSpan buffer) { return !buffer.empty() && buffer.size() % kAtom
 
 ClipWriterStatus statusOf(bool written) { return written ? CLIP_WRITER_OK : CLIP_WRITER_WRITE_FAILED; }
 
+// A stereo rig names each of its cameras by the first letter of its second position byte and its own position.
+char positionLetterOf(const ClipHeaderAtom& header) {
+  if (header.stereoCode <= 1) return header.cameraPositionLetter != 0 ? header.cameraPositionLetter : 'C';
+  for (const char letter : {static_cast<char>(header.headerFlagByte), header.cameraPositionLetter})
+    if (ascii::isUpper(letter)) return letter;
+  return 'C';
+}
+
 ClipName buildClipName(const ClipHeaderAtom& header, const NewClip& clip) {
   const std::string suffix(header.idBytes.begin(), header.idBytes.end());
-  ClipName name = ClipName::build(header.fileName.empty() ? 'A' : header.fileName[0],
-                                  static_cast<uint32_t>(clip.reelNumber), static_cast<uint32_t>(clip.clipNumber),
-                                  header.cameraPositionLetter != 0 ? header.cameraPositionLetter : 'C', suffix);
-  if (header.stereoCode > 1) name.setPositionLetter(static_cast<char>(header.headerFlagByte));
-  return name;
+  return ClipName::build(header.fileName.empty() ? 'A' : header.fileName[0], static_cast<uint32_t>(clip.reelNumber),
+                         static_cast<uint32_t>(clip.clipNumber), positionLetterOf(header), suffix);
 }
 
 // Before version 5 a header only counts its channels.

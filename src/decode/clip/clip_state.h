@@ -17,6 +17,7 @@ class ClipState {
     std::shared_ptr<ClipReader> reader = ClipReader::createAndOpen(path);
     if (!reader) return loadState_ = CLIP_OPEN_FAILED;
     clip_ = std::make_unique<LoadedClip>(std::move(reader), path);
+    motionRecordCount_ = clip_->motionTrack().motionRecordCount();
     return loadState_ = CLIP_LOADED;
   }
 
@@ -27,9 +28,12 @@ class ClipState {
 
   ClipLoadState loadStatus() const { return loadState_; }
   LoadedClip* clip() const { return clip_.get(); }
+  // That of the last clip loaded: closing it, or an open that fails, leaves it.
+  uint64_t motionRecordCount() const { return motionRecordCount_; }
 
  private:
   std::unique_ptr<LoadedClip> clip_;
+  uint64_t motionRecordCount_ = 0;
   ClipLoadState loadState_ = CLIP_NOT_LOADED;
 };
 

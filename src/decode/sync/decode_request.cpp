@@ -78,10 +78,14 @@ void takeVym2Grade(ProcessingSettings& look, const ClipProcessingRecord& record)
 
 }  // namespace
 
+void writeIfChanged(ClipProcessingRecord& record, const ClipProcessingRecord& value) {
+  if (std::memcmp(&value, &record, sizeof record) != 0) record = value;  // NOLINT(*-memory-comparison): NaN too
+}
+
 void clampInPlace(ClipProcessingRecord& record) {
   ClipProcessingRecord clamped = record;
   clampProcessingRecord(clamped);
-  if (std::memcmp(&clamped, &record, sizeof record) != 0) record = clamped;  // NOLINT(*-memory-comparison): NaN too
+  writeIfChanged(record, clamped);
 }
 
 std::optional<PixelLayout> pixelLayoutOf(uint32_t pixelType) {

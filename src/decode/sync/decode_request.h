@@ -22,6 +22,7 @@ struct PixelLayout {
 
 // Threads may share a host's record, so it is written only when something in it changes.
 void clampInPlace(ClipProcessingRecord& record);
+void writeIfChanged(ClipProcessingRecord& record, const ClipProcessingRecord& value);
 
 // Nothing for an unknown code.
 std::optional<PixelLayout> pixelLayoutOf(uint32_t pixelType);

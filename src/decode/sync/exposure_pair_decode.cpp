@@ -98,9 +98,15 @@ ApiStatus decodeHighlightBlend(LoadedClip& clip, uint64_t frame, const FrameDeco
   ClipProcessingRecord record = request.processing ? *request.processing : clip.lookSettings();
   record.colorVersion = COLOR_VERSION_4;
   FrameDecodeParams params;
-  if (const ApiStatus status = translateDecodeRequest(request, record, pairLimitsOf(clip.info()), params);
-      status != STATUS_OK)
-    return status;
+  const ApiStatus translated = translateDecodeRequest(request, record, pairLimitsOf(clip.info()), params);
+  // The host's record is corrected as by any decode, but keeps its own colour version and grade switch.
+  if (ClipProcessingRecord* host = request.processing) {
+    ClipProcessingRecord corrected = record;
+    corrected.colorVersion = host->colorVersion;
+    corrected.gradeEnabled = host->gradeEnabled;
+    writeIfChanged(*host, corrected);
+  }
+  if (translated != STATUS_OK) return translated;
 
   const Exposures exposures(clip, frame, request, params);
   HighlightReconstructor reconstructor(exposures.size());

@@ -42,6 +42,11 @@ ClipTags& ClipTags::raw(uint16_t tag, Bytes value) {
   return *this;
 }
 
+ClipTags& ClipTags::append(uint16_t tag, Bytes value) {
+  items_.push_back({tag, std::move(value)});
+  return *this;
+}
+
 ClipTags& ClipTags::erase(uint16_t id) {
   std::erase_if(items_, hasId(id));
   return *this;

@@ -21,6 +21,8 @@ class ClipTags {
   ClipTags& u64(uint16_t id, uint64_t value);
   // `tag` is the whole word: the id with any type bits.
   ClipTags& raw(uint16_t tag, Bytes value);
+  // Another item, after any of the same id.
+  ClipTags& append(uint16_t tag, Bytes value);
 
   ClipTags& erase(uint16_t id);
   ClipTags& merge(const ClipTags& other);
