@@ -48,7 +48,11 @@ void toPaintCodes(const RgbRow& linear, float black, const Matrix3& matrix, Pain
   for (size_t x = 0; x < count; x += kLanes) {
     const Floats r = loadFloats(linear[0] + x) - splat(black), g = loadFloats(linear[1] + x) - splat(black),
                  b = loadFloats(linear[2] + x) - splat(black);
-    for (size_t c = 0; c < 3; ++c) storeInts(roundToSample(weightedSum(m[c], r, g, b, kPedestal)), out[c] + x);
+    // Unfused: each product is rounded before the sum, and the pedestal is added to the finished sum.
+    for (size_t c = 0; c < 3; ++c) {
+      const Floats sum = splat(m[c][0]) * r + splat(m[c][1]) * g + splat(m[c][2]) * b;
+      storeInts(roundToSample(sum + splat(kPedestal)), out[c] + x);
+    }
   }
 }
 

@@ -19,7 +19,8 @@ struct PaintRow : RowBuffer<int32_t> {
 // Hue is 0..65535 and saturation 0..65536. Lightness is 0..65535, unless the detail filter has taken it beyond.
 enum HslChannel : size_t { kHue, kSaturation, kLightness };
 
-// From linear camera RGB: takes off `black`, applies the matrix, adds a pedestal of 64 and rounds.
+// From linear camera RGB: takes off `black`, applies the matrix with each product rounded on its own (no fused
+// multiply-add), adds a pedestal of 64 and rounds.
 void toPaintCodes(const RgbRow& linear, float black, const Matrix3& matrix, PaintRow& out);
 
 // Input bias, gain, flare and knee.

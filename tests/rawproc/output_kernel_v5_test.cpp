@@ -154,6 +154,35 @@ TEST_F(KernelV5, FrontEndBalancesHighlightsAndAppliesTheMatrixAboveBlack) {
   for (size_t c = 0; c < 3; ++c) EXPECT_NEAR(seen[c], expected[c], 2);
 }
 
+// The front end in single precision, each product rounded before it is added: black, the matrix, 64 and rounding.
+RgbGrids frontEndModel(const RgbGrids& linear, const LutSet& tables) {
+  const float black = 16 * static_cast<float>(tables.blackLevel);
+  RgbGrids codes = linear;
+  for (int y = 0; y < linear[0].height(); ++y) {
+    for (int x = 0; x < linear[0].width(); ++x) {
+      const float r = static_cast<float>(linear[0](x, y)) - black, g = static_cast<float>(linear[1](x, y)) - black,
+                  b = static_cast<float>(linear[2](x, y)) - black;
+      for (size_t c = 0; c < 3; ++c) {
+        const Vec3& row = tables.matrix.linear[c];
+        const float rr = row[0] * r, gg = row[1] * g, bb = row[2] * b;
+        const float value = rr + gg + bb + 64;
+        codes[c](x, y) = value < 0 ? 0 : std::trunc(std::min(value, 65535.0f) + 0.5f);
+      }
+    }
+  }
+  return codes;
+}
+
+TEST_F(KernelV5, FrontEndRoundsEachProductAsTheModelDoes) {
+  tables.blackLevel = 100;
+  tables.matrix.linear = {{1.7215f, -0.5531f, -0.1684f}, {-0.1823f, 1.3907f, -0.2084f}, {0.0466f, -0.4597f, 1.4131f}};
+  const RgbGrids image = imageOf(320, 320, [](int x, int y, int c) {
+    return x < 160 ? noiseAt(x, y, 65536, c) : noiseAt(x / 8, y / 8, 60000, c) + noiseAt(x, y, 3000, c);
+  });
+  const RgbGrids expected = paintModel(frontEndModel(image, tables), job.gradeParameters);
+  forEachSimdTarget([&](const char* target) { EXPECT_EQ(largestDifference(paint(image), expected), 0) << target; });
+}
+
 TEST_F(KernelV5, FloatsAreTruncatedCodesAndHalfFloatsAreRefused) {
   const RgbGrids grey = imageOf(1, 1, [](int, int, int) { return 32767; });
   std::array<float, 4> pixel{};

@@ -59,12 +59,13 @@ void fillBlackGammaCurve(std::span<float> values, float power) {
 // ITU-R BT.709 with the constants of its 12-bit form.
 float referenceCurve(float t) { return t <= 0.0181f ? 4.5f * t : 1.0993f * std::pow(t, 0.45f) - 0.0993f; }
 
+// Light of 0..1, where 1 is the output's peak, to its signal. For ST 2084 the peak is 1000 nits, a tenth of its range.
 float encodeTone(float light, OutputCurveType type) {
-  constexpr float kPqPeakNits = 1000;
+  constexpr float kPqRangeOverPeak = 10000.0f / 1000;
   const float limited = std::clamp(light, 0.0f, 1.0f);
   switch (type) {
-    case OUTPUT_CURVE_PQ: return pqEncode(light, kMidGrey * kPqPeakNits);
-    case OUTPUT_CURVE_HLG: return hlgEncode(limited * kHlgPeak);
+    case OUTPUT_CURVE_PQ: return pqInverseEotf(light / kPqRangeOverPeak);
+    case OUTPUT_CURVE_HLG: return hlgOetf(std::clamp(std::pow(limited, 0.8333333f), 0.0f, 1.0f));
     default: return std::pow(limited, 0.41666666f);
   }
 }

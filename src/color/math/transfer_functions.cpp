@@ -26,7 +26,8 @@ struct LogCurve {
 };
 
 constexpr LogCurve kQlog10{kQlog10Scale, kQlog10Gain, 15.1927f};
-constexpr LogCurve kQlog12{0.184904f, 347.18967f, 0};
+constexpr float kQlog12Scale = 0.184904f;
+constexpr float kQlog12Gain = 347.18967f;
 constexpr LogCurve kRollOffLog{0.222497f, 169.37933f, 16.367f};
 
 float acesLogEncode(float x) { return (std::log2(x) + 9.72f) / 17.52f; }
@@ -55,7 +56,11 @@ float powerCurveEncode(float x, float power) { return linearToe(signedPow(x, pow
 
 float pqEncode(float x, float midGreyNits) {
   const float nits = x * midGreyNits / kMidGrey;
-  const float y = std::pow((nits > 0 ? nits : 0) / kPqPeakNits, 0.1593017578125f);
+  return pqInverseEotf((nits > 0 ? nits : 0) / kPqPeakNits);
+}
+
+float pqInverseEotf(float light) {
+  const float y = std::pow(light, 0.1593017578125f);
   return std::pow((kPqC1 + kPqC2 * y) / (1 + kPqC3 * y), 78.84375f);
 }
 
@@ -72,6 +77,10 @@ float hlgEncode(float x) {
   return e <= 0.083333336f ? std::sqrt(3 * e) : kHlgA * std::log(e - kHlgB) + kHlgC;
 }
 
+float hlgOetf(float e) {
+  return e <= 1.0f / 12 ? std::sqrt(3 * e) : kHlgA * std::log(12 * e - 0.28466892f) + 0.55991073f;
+}
+
 float hlgInverseOetf(float x) {
   x = std::clamp(x, 0.0f, 1.0f);
   return x <= 0.5f ? x * x / 3 : std::exp((x - kHlgC) / kHlgA) + kHlgB;
@@ -80,8 +89,12 @@ float hlgInverseOetf(float x) {
 float qlog10Encode(float x) { return kQlog10.encode(x + kQlog10Offset); }
 float qlog10Decode(float x) { return kQlog10.decode(x) - kQlog10Offset; }
 
-float qlog12Encode(float x) { return std::copysign(kQlog12.encode(std::abs(x)), x); }
-float qlog12Decode(float x) { return std::copysign(kQlog12.decode(std::abs(x)), x); }
+// The logarithm has no value from -1 / gain down; there the curve takes the negative of its value at -x.
+float qlog12Encode(float x) {
+  const float product = kQlog12Gain * x;
+  return product + 1 > 0 ? kQlog12Scale * std::log10(product + 1) : -kQlog12Scale * std::log10(1 - product);
+}
+float qlog12Decode(float x) { return (std::pow(10.0f, x / kQlog12Scale) - 1) / kQlog12Gain; }
 
 float rollOffLogEncode(float x) { return kRollOffLog.encode(x); }
 float rollOffLogDecode(float x) { return kRollOffLog.decode(x); }

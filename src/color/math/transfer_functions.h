@@ -21,12 +21,16 @@ float powerCurveEncode(float x, float power);
 // SMPTE ST 2084, with mid grey shown at `midGreyNits`. Negative light and NaN count as 0.
 float pqEncode(float x, float midGreyNits);
 float pqDecode(float x, float midGreyNits);
+// From light as a fraction of 10000 nits, not limited, to an ST 2084 code.
+float pqInverseEotf(float light);
 // From an ST 2084 code to a fraction of 10000 nits.
 float pqEotf(float x);
 // The light at which hybrid log-gamma reaches 1.
 inline constexpr float kHlgPeak = 4.2f;
 // ITU-R BT.2100, with its system gamma of 1.2 taken out.
 float hlgEncode(float x);
+// The OETF of ITU-R BT.2100 in its published form, from scene light of 0..1.
+float hlgOetf(float e);
 // From a hybrid log-gamma code to scene light of 0..1.
 float hlgInverseOetf(float x);
 
@@ -40,7 +44,8 @@ inline constexpr float kQlog10Offset = 0.01f;
 // The working encoding of VYM2: -0.01 is 0, mid grey 1/3, and ten stops above it 1.
 float qlog10Encode(float x);
 float qlog10Decode(float x);
-float qlog12Encode(float x);  // Symmetric about 0.
+// Below -1/347.18967, where its logarithm has no value, the curve is the negative of its value at -x.
+float qlog12Encode(float x);
 float qlog12Decode(float x);
 // The domain of contrast curves and highlight roll-offs: like Qlog10, but 0 stays 0.
 float rollOffLogEncode(float x);

@@ -2,6 +2,7 @@
 
 #include "../color_matchers.h"
 #include "color/grade/channel_curves.h"
+#include "color/math/user_curve.h"
 
 namespace k7z {
 namespace {
@@ -49,6 +50,39 @@ TEST(ToneCurve, ForEachOutputAndShape) {
     EXPECT_NEAR(curve[0], 0, 1e-3);
     for (size_t i = 0; i < expected.size(); ++i) EXPECT_NEAR(curve[kEntries[i]], expected[i], 2e-4) << "case " << index;
     ++index;
+  }
+}
+
+// The ramp through the look, then the output's encoding, each as its formula reads in single precision.
+std::vector<float> toneCurveModel(const ToneShape& shape) {
+  const UserCurve look({{{0, 0}, {0.1f, 0.02f}, {0.33f, 0.33f}, {0.7f, 0.7f}, {1, 1}}});
+  const float headroom = headroomFactor(shape.type), scale = 1;
+  std::vector<float> curve = buildToneRamp(shape);
+  for (float& value : curve) {
+    const float in = look.apply(headroom * value) / headroom;
+    if (shape.type == OUTPUT_CURVE_PQ) {
+      const float peak = 1000, divisor = peak < 400 ? 25 : 10000 / std::min(peak, 10000.0f);
+      const float y = std::pow(in * scale / divisor, 0.1593017578125f);
+      value = std::pow((0.8359375f + 18.8515625f * y) / (1 + 18.6875f * y), 78.84375f);
+    } else if (shape.type == OUTPUT_CURVE_HLG) {
+      const float v = std::clamp(in * scale, 0.0f, 1.0f), e = std::clamp(std::pow(v, 0.8333333f), 0.0f, 1.0f);
+      value = e <= 1.0f / 12 ? std::sqrt(3 * e) : 0.17883277f * std::log(12 * e - 0.28466892f) + 0.55991073f;
+    } else {
+      value = std::pow(std::clamp(in * scale, 0.0f, 1.0f), 0.41666666f);
+    }
+  }
+  return curve;
+}
+
+TEST(ToneCurve, EncodesAsTheFormulasRead) {
+  for (const OutputCurveType type : {OUTPUT_CURVE_PQ, OUTPUT_CURVE_HLG, OUTPUT_CURVE_GAMMA24}) {
+    for (const ToneShape& shape : {ToneShape{}, ToneShape{0.3f, 0.6f, 0}, ToneShape{1.2f, 1.4f, 2}}) {
+      const std::vector<float> curve = buildToneCurve({shape.gamma, shape.blackGamma, shape.blackRange, type}),
+                               expected = toneCurveModel({shape.gamma, shape.blackGamma, shape.blackRange, type});
+      size_t differing = 0;
+      for (size_t i = 0; i < kToneCurveSize; ++i) differing += curve[i] != expected[i];
+      EXPECT_EQ(differing, 0) << "type " << type << ", gamma " << shape.gamma;
+    }
   }
 }
 

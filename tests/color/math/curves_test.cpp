@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <vector>
+
 #include "color/math/range_table.h"
 #include "color/math/transfer_functions.h"
 #include "color/math/user_curve.h"
@@ -50,6 +53,24 @@ TEST(TransferFunctions, DecodingUndoesEncoding) {
   for (const auto& [encode, decode] : pairs)
     for (const float x : {1e-5f, 0.005f, 0.18f, 0.9f}) EXPECT_NEAR(decode(encode(x)), x, 2e-4 * x + 1e-7);
   EXPECT_NEAR(qlog10Decode(qlog10Encode(-0.05f)), -0.05, 1e-7);
+  EXPECT_NEAR(qlog12Decode(qlog12Encode(-0.002f)), -0.002, 1e-7);
+}
+
+// Wherever its logarithm has a value the curve is the formula; below, from -1/347.18967 down, it mirrors.
+TEST(TransferFunctions, Qlog12IsItsFormulaWhereverThatHasAValue) {
+  const auto formula = [](float x) { return 0.184904f * std::log10(347.18967f * x + 1); };
+  std::vector<float> inputs;
+  for (int i = -65536; i <= 65536; ++i) inputs.push_back(static_cast<float>(i) / 65536);
+  for (int i = 0; i <= 30000; ++i) inputs.push_back(static_cast<float>(i) * -1e-7f);
+  for (const float x : inputs) {
+    const float expected = 347.18967f * x + 1 > 0 ? formula(x) : -formula(-x);
+    ASSERT_EQ(qlog12Encode(x), expected) << x;
+  }
+  EXPECT_NEAR(qlog12Encode(-0.001f), -0.0342, 1e-4);
+  EXPECT_NEAR(qlog12Encode(-0.01f), -0.184904 * std::log10(1 + 3.4718967), 1e-6);
+  EXPECT_TRUE(std::isnan(qlog12Encode(NAN)));
+  for (const float y : {-0.5f, -0.0342f, 0.0f, 0.6f})
+    EXPECT_EQ(qlog12Decode(y), (std::pow(10.0f, y / 0.184904f) - 1) / 347.18967f) << y;
 }
 
 TEST(HalfFloat, EveryFiniteCodeHasItsValueAndConversionTruncates) {
