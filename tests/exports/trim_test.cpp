@@ -278,7 +278,7 @@ TEST_F(Trim, CopiesOnlyALutBesideTheClip) {
       continue;
     }
     EXPECT_THAT(filesUnder(target.path()), ElementsAre(target / kName, target / copied)) << named;
-    EXPECT_EQ(readFileText(target / copied), lut);
+    EXPECT_TRUE(readFileText(target / copied) == lut);  // not the file elsewhere
   }
 }
 
