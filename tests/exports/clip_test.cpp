@@ -314,6 +314,13 @@ TEST(Look, TheCamerasSideFilesAreFoundBesideTheClip) {
   EXPECT_TRUE(clip.settings().creativeLutEnabled);
 }
 
+// A sidecar whose look names that .cube file.
+std::string sidecarNaming(const std::string& lut) {
+  const std::string module = R"(<module name="K7ZIPS"><creative3dlut type="path" lut_path=")" + lut + R"("/></module>)";
+  return R"(<sidecar version="2.0"><looks><primary value="1"/><looklist><look id="1"><lookmodules>)" + module +
+         "</lookmodules></look></looklist></looks></sidecar>";
+}
+
 // Whatever folder a clip's header or its sidecar names, the .cube file is taken from beside them, or not at all.
 TEST(Look, TheLutsThatFilesNameAreTakenFromBesideThem) {
   const TempFolder folder, elsewhere;
@@ -324,18 +331,15 @@ TEST(Look, TheLutsThatFilesNameAreTakenFromBesideThem) {
   std::filesystem::current_path(outside);  // where a bare name was once looked for too
 
   const std::pair<std::string, uint32_t> cases[] = {
-      {"near.cube", 17}, {outside + "/near.cube", 17}, {"../x/near.cube", 17}, {outside + "/far.cube", 0},
-      {"far.cube", 0},   {"..", 0},
+      {"near.cube", 17},      {outside + "/near.cube", 17},
+      {"../x/near.cube", 17}, {outside + "/far.cube", 0},
+      {"far.cube", 0},        {"..", 0},
   };
   for (const auto& [name, edge] : cases) {
     ClipDescription description = noiseClip();
     description.tags.text(171, name);
     const std::string path = writeClip(description, folder.path());
-    const std::string sidecar = folder / "A001_C001_0101AB.ZMD";
-    writeFileText(sidecar, R"(<sidecar version="2.0"><looks><primary value="1"/><looklist><look id="1"><lookmodules>)"
-                           R"(<module name="K7ZIPS"><creative3dlut type="path" lut_path=")" +
-                               name + R"(" lut_enabled="true"/></module></lookmodules></look></looklist></looks>)"
-                                      R"(</sidecar>)");
+    writeFileText(folder / "A001_C001_0101AB.ZMD", sidecarNaming(name));
     const HostClip clip(path);
     EXPECT_EQ(K7Z_ACH(clip), edge) << name;
     EXPECT_EQ(K7Z_HAD(clip.settings().creativeLut), edge) << name;

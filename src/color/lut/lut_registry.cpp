@@ -24,9 +24,7 @@ struct FileVersion {
   bool operator==(const FileVersion&) const = default;
 };
 
-FileVersion versionOf(const TextFile& file) {
-  return {file.text().size(), std::hash<std::string_view>()(file.text())};
-}
+FileVersion versionOf(const TextFile& file) { return {file.text().size(), std::hash<std::string_view>()(file.text())}; }
 
 class LutRegistry {
  public:

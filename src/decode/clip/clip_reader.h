@@ -7,8 +7,8 @@
 #include <optional>
 #include <string>
 
-#include "container/clip_file_set.h"
 #include "color/lut/lut_registry.h"
+#include "container/clip_file_set.h"
 #include "container/format/k7z_format.h"
 #include "metadata/clip_info.h"
 #include "metadata/metadata_store.h"
