@@ -35,6 +35,7 @@ void readCreativeLut(const TiXmlElement* module, const std::string& sidecarPath,
                      HeldLut& lut) {
   const TiXmlElement* element = findChild(module, {"creative3dlut"});
   record.creativeLut = 0;
+  lut = HeldLut();
   record.creativeLutEnabled =
       isTrue(attributeOf(element, "lut_enabled").value_or(attributeOf(element, "enabled").value_or("")));
 
