@@ -68,7 +68,7 @@ bool useCubeFile(const Input& input) {
   if (input.choices[kVariant] != 0)
     for (int row = input.choices[kVariant]; row < 17 * 17 * 17; ++row) text += "0 1 0\n";
   input.files.put("look.cube", bytesOf(text));
-  const LutHandle lut = loadCubeLut("look.cube", "", LutLifetime::Counted);
+  const LutHandle lut = loadCubeLut("look.cube", "");
   if (lut == 0) return false;
 
   const HostClip clip = openDualExposureClip(input.files);

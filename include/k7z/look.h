@@ -8,10 +8,16 @@
 #include "clip.h"
 #include "processing.h"
 
-/** Fills the record with the settings that the camera recorded. */
+/**
+ * Fills the record with the settings that the camera recorded. Its creativeLut, the camera's 3D LUT, is the .cube file
+ * that the clip names, looked for beside the clip only, and is loaded while the clip is open.
+ */
 K7Z_API void K7Z_AAO(ClipHandle* clip, ClipProcessingRecord* record);
 
-/** Fills the record with those settings and, over them, the look that the sidecar holds now. Start from these. */
+/**
+ * Fills the record with those settings and, over them, the look that the sidecar holds now. Start from these. The
+ * look's .cube file is looked for beside the sidecar only, and is loaded while the clip is open.
+ */
 K7Z_API void K7Z_AAN(ClipHandle* clip, ClipProcessingRecord* record);
 
 /**

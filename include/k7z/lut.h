@@ -5,7 +5,8 @@
 #include "processing.h"
 
 /**
- * Loads a .cube file with an edge of 17 to 65. A file that is already loaded keeps its handle.
+ * Loads a .cube file with an edge of 17 to 65. A file that is already loaded keeps its handle while it is unchanged;
+ * one that has been edited since is read again, under a new handle, and the old handle still names the old table.
  *
  * @param path      Tried as it is if it names a folder, then by its file name beside `basePath`, then by that alone.
  * @param basePath  Null, or a folder ending in '/', or a file in that folder.
@@ -19,7 +20,10 @@ K7Z_API const char* K7Z_HAB(uint64_t lut);
 /** A table's edge length. 0 for an unknown handle. */
 K7Z_API uint32_t K7Z_HAD(uint64_t lut);
 
-/** Releases one load of a table and sets `*lut` to 0. Tables that clips and sidecars name stay loaded. */
+/**
+ * Releases one load of a table and sets `*lut` to 0. A table that an open clip uses, as the camera's or as that of a
+ * sidecar look, stays loaded until the clip is closed; released handles are never given out again.
+ */
 K7Z_API void K7Z_HAC(uint64_t* lut);
 
 /** One of the LUT_ values. */

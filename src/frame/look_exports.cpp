@@ -107,7 +107,7 @@ uint32_t K7Z_ACH(ClipHandle* handle) {
 
 uint64_t K7Z_ACI(ClipHandle* handle, const char* path) {
   if (!handle || !handle->state || !path) return 0;
-  return guarded(LutHandle{0}, [&] { return loadCubeLut(path, textOrEmpty(K7Z_AAH(handle)), LutLifetime::Counted); });
+  return guarded(LutHandle{0}, [&] { return loadCubeLut(path, textOrEmpty(K7Z_AAH(handle))); });
 }
 
 ApiBool K7Z_ADD(ClipHandle* handle) {

@@ -33,7 +33,7 @@ std::optional<ProcessingSettings> outputTransformOf(uint32_t edge, int32_t color
 
 uint64_t K7Z_HAA(const char* path, const char* basePath) {
   if (!path) return 0;
-  return guarded(LutHandle{0}, [&] { return loadCubeLut(path, basePath ? basePath : "", LutLifetime::Counted); });
+  return guarded(LutHandle{0}, [&] { return loadCubeLut(path, basePath ? basePath : ""); });
 }
 
 const char* K7Z_HAB(uint64_t lut) {

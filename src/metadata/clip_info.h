@@ -60,7 +60,7 @@ struct CameraLookSettings {
   float exposureStops = 0;          // between the two exposures
   int32_t highlightRollOff = 3;
   int32_t outputToneMap = 1;
-  uint64_t userLut = 0;  // handle of the camera's 3D LUT; pinned in the registry, so never released
+  uint64_t userLut = 0;  // handle of the camera's 3D LUT, which the clip's reader holds
 };
 
 // A rectangle in image pixels. A guide without width or height is absent.

@@ -5,6 +5,7 @@
 
 #include "support/host.h"
 #include "support/host_clip.h"
+#include "support/memory_files.h"
 #include "support/scenes.h"
 
 namespace k7z::test {
@@ -27,10 +28,20 @@ std::vector<std::pair<uint32_t, std::string>> sideFilesOf(ClipHandle* clip) {
   return files;
 }
 
-std::string cubeOfOneColor(const char* color) {
-  std::string text = "LUT_3D_SIZE 17\n";
-  for (int entry = 0; entry < 17 * 17 * 17; ++entry) text.append(color).append("\n");
+std::string cubeOfOneColor(const char* color, int edge = 17) {
+  std::string text = "LUT_3D_SIZE " + std::to_string(edge) + "\n";
+  for (int entry = 0; entry < edge * edge * edge; ++entry) text.append(color).append("\n");
   return text;
+}
+
+// Green less red at a grey patch of the chart, decoded through the clip's own 3D LUT.
+double greenOverRed(ClipHandle* clip) {
+  ClipProcessingRecord look{.version = CLIP_PROCESSING_RECORD_VERSION, .size = sizeof look};
+  K7Z_AAO(clip, &look);
+  look.colorVersion = COLOR_VERSION_4;
+  Picture picture(clip, DECODE_HALF_RES_PREMIUM, PIXEL_RGB16);
+  EXPECT_EQ(picture.decode(clip, 0, &look), STATUS_OK);
+  return picture.at(60, 2)[1] - picture.at(60, 2)[0];
 }
 
 // Every answer that a handle without a clip gives.
@@ -301,6 +312,95 @@ TEST(Look, TheCamerasSideFilesAreFoundBesideTheClip) {
                           Pair(3, "show.cube"), Pair(2, "grade.cdl"), Pair(5, "A001_C001_0101AB_001.wav")));
   EXPECT_EQ(K7Z_ACH(clip), 17u);
   EXPECT_TRUE(clip.settings().creativeLutEnabled);
+}
+
+// A sidecar whose look names that .cube file.
+std::string sidecarNaming(const std::string& lut) {
+  const std::string module = R"(<module name="K7ZIPS"><creative3dlut type="path" lut_path=")" + lut + R"("/></module>)";
+  return R"(<sidecar version="2.0"><looks><primary value="1"/><looklist><look id="1"><lookmodules>)" + module +
+         "</lookmodules></look></looklist></looks></sidecar>";
+}
+
+// Whatever folder a clip's header or its sidecar names, the .cube file is taken from beside them, or not at all.
+TEST(Look, TheLutsThatFilesNameAreTakenFromBesideThem) {
+  const TempFolder folder, elsewhere;
+  writeFileText(folder / "near.cube", cubeOfOneColor("0.5 0.5 0.5"));
+  for (const char* name : {"near.cube", "far.cube"}) writeFileText(elsewhere / name, cubeOfOneColor("0.5 0.5 0.5", 33));
+  const std::string outside = elsewhere.path();
+  const std::filesystem::path workingFolder = std::filesystem::current_path();
+  std::filesystem::current_path(outside);  // where a bare name was once looked for too
+
+  const std::pair<std::string, uint32_t> cases[] = {
+      {"near.cube", 17},      {outside + "/near.cube", 17},
+      {"../x/near.cube", 17}, {outside + "/far.cube", 0},
+      {"far.cube", 0},        {"..", 0},
+  };
+  for (const auto& [name, edge] : cases) {
+    ClipDescription description = noiseClip();
+    description.tags.text(171, name);
+    const std::string path = writeClip(description, folder.path());
+    writeFileText(folder / "A001_C001_0101AB.ZMD", sidecarNaming(name));
+    const HostClip clip(path);
+    EXPECT_EQ(K7Z_ACH(clip), edge) << name;
+    EXPECT_EQ(K7Z_HAD(clip.settings().creativeLut), edge) << name;
+    std::vector<std::string> luts;
+    for (const auto& [kind, file] : sideFilesOf(clip))
+      if (kind == 3) luts.push_back(file);
+    EXPECT_EQ(luts, edge ? std::vector<std::string>{"near.cube"} : std::vector<std::string>{}) << name;
+  }
+  std::filesystem::current_path(workingFolder);
+}
+
+// A clip holds the tables of its camera and its sidecar look. A host's release of a handle that it has not loaded
+// takes nothing from the clip.
+TEST(Look, AClipsLutsAreReleasedWithTheLastClipThatUsesThem) {
+  const TempFolder folder;
+  ClipDescription description = noiseClip();
+  description.tags.text(171, "camera.cube");
+  const std::string path = writeClip(description, folder.path());
+  writeFileText(folder / "camera.cube", cubeOfOneColor("0.5 0.5 0.5"));
+  writeFileText(folder / "look.cube", cubeOfOneColor("0.5 0.5 0.5", 33));
+  {
+    const HostClip clip(path);
+    ClipProcessingRecord look = clip.settings();
+    look.creativeLut = K7Z_ACI(clip, "look.cube");
+    ASSERT_TRUE(K7Z_AAP(clip, &look));
+    K7Z_HAC(&look.creativeLut);
+  }
+
+  std::optional<HostClip> first(path), second(path);
+  ClipProcessingRecord asShot{.version = CLIP_PROCESSING_RECORD_VERSION, .size = sizeof asShot};
+  K7Z_AAO(*first, &asShot);
+  const uint64_t camera = asShot.creativeLut, look = first->settings().creativeLut;
+  EXPECT_EQ(second->settings().creativeLut, look);
+  for (uint64_t handle : {camera, look}) K7Z_HAC(&handle);
+  EXPECT_EQ(std::pair(K7Z_HAD(camera), K7Z_HAD(look)), std::pair(17u, 33u));
+  first.reset();
+  EXPECT_EQ(std::pair(K7Z_HAD(camera), K7Z_HAD(look)), std::pair(17u, 33u));
+  second.reset();
+  EXPECT_EQ(std::pair(K7Z_HAD(camera), K7Z_HAD(look)), std::pair(0u, 0u));
+  EXPECT_EQ(K7Z_HAB(camera), nullptr);
+}
+
+// Through a host's IoInterface, which tells no modification time, and with an edit that keeps the file's size.
+TEST(Look, AnEditedLutIsReadAgainByTheNextOpen) {
+  const TempFolder folder;
+  ClipDescription description = clipOfScene(chartScene, 128, 64);
+  description.tags.text(171, "show.cube");
+  const std::string path = writeClip(description, folder.path());
+  MemoryFiles files;
+  files.put(path, readFileBytes(path));
+  files.put(folder / "show.cube", bytesOf(cubeOfOneColor("0.2 0.4 0.4")));
+  K7Z_HAH(&files);
+  const HostClip before(path);
+  EXPECT_GT(greenOverRed(before), 0.1);
+
+  files.put(folder / "show.cube", bytesOf(cubeOfOneColor("0.4 0.2 0.4")));
+  const HostClip after(path);
+  EXPECT_LT(greenOverRed(after), -0.1);
+  EXPECT_GT(greenOverRed(before), 0.1);
+  EXPECT_NE(before.settings().creativeLut, after.settings().creativeLut);
+  K7Z_HAI();
 }
 
 }  // namespace

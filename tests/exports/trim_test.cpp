@@ -18,6 +18,12 @@ Bytes marker(uint64_t frame, uint8_t groupAndKind, uint32_t timecode = 0, uint32
   return clip::ByteWriter().u64(frame).u8(groupAndKind).u8(timecode >> 16).u16(timecode).u32(value).take();
 }
 
+std::string cubeOf(const char* color) {
+  std::string lut = "LUT_3D_SIZE 17\n";
+  for (int point = 0; point < 17 * 17 * 17; ++point) lut.append(color).append("\n");
+  return lut;
+}
+
 class Trim : public testing::Test {
  protected:
   HostClip open(const ClipDescription& clip) { return HostClip(writeClip(clip, source_.path())); }
@@ -236,8 +242,7 @@ TEST_F(Trim, TheRecordedNameCannotLeaveTheFolder) {
 }
 
 TEST_F(Trim, OneFrameBecomesAClipWithTheCamerasLut) {
-  std::string lut = "LUT_3D_SIZE 17\n";
-  for (int point = 0; point < 17 * 17 * 17; ++point) lut += "0.5 0.5 0.5\n";
+  const std::string lut = cubeOf("0.5 0.5 0.5");
   writeFileText(source_ / "look.cube", lut);
   ClipDescription take = noiseTake(0x50B, 3);
   take.audio = ClipAudio{};
@@ -253,6 +258,28 @@ TEST_F(Trim, OneFrameBecomesAClipWithTheCamerasLut) {
 
   EXPECT_EQ(K7Z_ABV(source, path.c_str(), 3), 4u);
   for (const char* bad : {"", "still7.K7Z", "still7"}) EXPECT_EQ(K7Z_ABV(source, bad, 0), TRIM_BAD_TARGET) << bad;
+}
+
+// The header's name is taken as a file beside the clip, as the clip's list of side files shows it.
+TEST_F(Trim, CopiesOnlyALutBesideTheClip) {
+  const std::string lut = cubeOf("0.5 0.5 0.5"), other = cubeOf("0.25 0.5 0.75");
+  const TempFolder elsewhere;
+  writeFileText(source_ / "look.cube", lut);
+  for (const char* name : {"look.cube", "far.cube"}) writeFileText(elsewhere / name, other);
+  const std::pair<std::string, const char*> cases[] = {{elsewhere / "look.cube", "look.cube"},
+                                                       {elsewhere / "far.cube", nullptr}};
+  for (const auto& [named, copied] : cases) {
+    ClipDescription take = noiseTake(0x50B, 1);
+    take.tags.text(171, named);
+    const TempFolder target;
+    ASSERT_EQ(HostTrim().run(open(take), target.path()), TRIM_FINISHED) << named;
+    if (!copied) {
+      EXPECT_THAT(filesUnder(target.path()), ElementsAre(target / kName)) << named;
+      continue;
+    }
+    EXPECT_THAT(filesUnder(target.path()), ElementsAre(target / kName, target / copied)) << named;
+    EXPECT_TRUE(readFileText(target / copied) == lut);  // not the file elsewhere
+  }
 }
 
 }  // namespace

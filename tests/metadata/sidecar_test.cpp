@@ -80,7 +80,7 @@ class Sidecar : public testing::Test {
 
   ClipProcessingRecord look(bool* extendedHighlights = nullptr) {
     ClipProcessingRecord record = defaultProcessingRecord();
-    EXPECT_EQ(readLooks(path, record, extendedHighlights), LookReadResult::Read);
+    EXPECT_EQ(readLooks(path, record, extendedHighlights, lookLut), LookReadResult::Read);
     return record;
   }
   ClipProcessingRecord lookOf(const std::string& settings) {
@@ -98,6 +98,7 @@ class Sidecar : public testing::Test {
 
   TempFolder folder;
   std::string path = folder / "clip.ZMD";
+  HeldLut lookLut;  // that of the last look read
   ExposureBlendRecord blend{1, 16, BLEND_VELMOTION, 0.25f};
 };
 
@@ -106,7 +107,7 @@ TEST_F(Sidecar, ALookComesBackWithEveryStoredField) {
   for (int i = 0; i < 17 * 17 * 17; ++i) cube += "0.5 0.5 0.5\n";
   writeFileText(folder / "a & b.cube", cube);
   ClipProcessingRecord record = unusualRecord();
-  record.creativeLut = loadCubeLut("a & b.cube", path, LutLifetime::Pinned);
+  record.creativeLut = loadCubeLut("a & b.cube", path);
   record.creativeLutEnabled = 1;
   ASSERT_NE(record.creativeLut, 0u);
 
@@ -249,15 +250,15 @@ TEST_F(Sidecar, ValuesAreReadLeniently) {
 
 TEST_F(Sidecar, AFileWithoutALookLeavesTheRecord) {
   ClipProcessingRecord record = unusualRecord();
-  EXPECT_EQ(readLooks(path, record, nullptr), LookReadResult::NoLooks);
+  EXPECT_EQ(readLooks(path, record, nullptr, lookLut), LookReadResult::NoLooks);
   for (const std::string& file :
        {""s, sidecar(looks2(lookList(""))), "<sidecar version='2.1'>" + looks(lookList("")) + "</sidecar>"}) {
     put(file);
-    EXPECT_EQ(readLooks(path, record, nullptr), LookReadResult::NoLooks);
+    EXPECT_EQ(readLooks(path, record, nullptr, lookLut), LookReadResult::NoLooks);
   }
   EXPECT_EQ(bytesOfRecord(record), bytesOfRecord(unusualRecord()));
   put(sidecar(looks(lookList("", "other"))));
-  EXPECT_EQ(readLooks(path, record, nullptr), LookReadResult::ModuleMissing);
+  EXPECT_EQ(readLooks(path, record, nullptr, lookLut), LookReadResult::ModuleMissing);
   EXPECT_EQ(record.colorVersion, COLOR_VERSION_3);
 }
 
@@ -310,7 +311,7 @@ TEST_F(Sidecar, AMalformedFileIsNeitherReadNorTouched) {
     SCOPED_TRACE(file.substr(0, 100));
     put(file);
     ClipProcessingRecord record = defaultProcessingRecord();
-    EXPECT_EQ(readLooks(path, record, nullptr), LookReadResult::NoLooks);
+    EXPECT_EQ(readLooks(path, record, nullptr, lookLut), LookReadResult::NoLooks);
     expectEveryWriteFails();
     EXPECT_TRUE(text() == file);
   }

@@ -1,7 +1,9 @@
 #include "color/lut/lut_registry.h"
 
+#include <functional>
 #include <map>
 #include <mutex>
+#include <vector>
 
 #include "color/lut/cube_file.h"
 #include "runtime/paths.h"
@@ -10,20 +12,40 @@
 namespace k7z {
 namespace {
 
+enum class Holder { Host, Library };
+
+// What tells one version of a file from another. The whole text is read on every load anyway, and a host's
+// IoInterface knows no modification time, so the text itself decides: any edit counts, even one that keeps the size
+// and the time.
+struct FileVersion {
+  size_t size;
+  size_t digest;
+
+  bool operator==(const FileVersion&) const = default;
+};
+
+FileVersion versionOf(const TextFile& file) { return {file.text().size(), std::hash<std::string_view>()(file.text())}; }
+
 class LutRegistry {
  public:
-  LutHandle add(TextFile& file, std::string_view path, const std::string& fileName, LutLifetime lifetime) {
+  LutHandle add(TextFile& file, std::string_view path, const std::string& fileName, Holder holder) {
+    const FileVersion version = versionOf(file);
     const std::lock_guard lock(mutex_);
     for (auto& [handle, record] : records_) {
-      if (record.lut->fileName != fileName) continue;
-      ++record.references;
-      return handle;
+      if (!record.current || record.lut->fileName != fileName) continue;
+      if (record.version == version) {
+        ++record.references(holder);
+        return handle;
+      }
+      record.current = false;  // Its holders keep the table they had; later loads get the file as it is now.
     }
     std::optional<Lut3D> table = parseCubeFile(file);
     if (!table) return 0;
     const LutHandle handle = nextHandle_++;
-    auto lut = std::make_shared<LoadedLut>(LoadedLut{handle, lifetime, std::string(path), fileName, std::move(*table)});
-    records_.emplace(handle, Record{std::move(lut), 1});
+    Record& record = records_[handle];
+    record.lut = std::make_shared<LoadedLut>(LoadedLut{handle, std::string(path), fileName, std::move(*table)});
+    record.version = version;
+    record.references(holder) = 1;
     return handle;
   }
 
@@ -33,17 +55,25 @@ class LutRegistry {
     return found == records_.end() ? nullptr : found->second.lut;
   }
 
-  void release(LutHandle handle) {
+  void release(LutHandle handle, Holder holder) {
     const std::lock_guard lock(mutex_);
     const auto found = records_.find(handle);
-    if (found == records_.end() || found->second.lut->lifetime == LutLifetime::Pinned) return;
-    if (--found->second.references == 0) records_.erase(found);
+    if (found == records_.end()) return;
+    Record& record = found->second;
+    if (record.references(holder) == 0) return;
+    --record.references(holder);
+    if (record.hostLoads == 0 && record.holds == 0) records_.erase(found);
   }
 
  private:
   struct Record {
+    uint64_t& references(Holder holder) { return holder == Holder::Host ? hostLoads : holds; }
+
     std::shared_ptr<const LoadedLut> lut;
-    uint64_t references;
+    FileVersion version{};
+    bool current = true;  // Whether loads of its file may still answer it.
+    uint64_t hostLoads = 0;
+    uint64_t holds = 0;
   };
 
   std::mutex mutex_;
@@ -52,6 +82,12 @@ class LutRegistry {
 };
 
 LutRegistry registry;
+
+LutHandle loadFirstThatOpens(const std::vector<std::string>& candidates, std::string_view path, Holder holder) {
+  for (const std::string& candidate : candidates)
+    if (TextFile file; file.load(candidate)) return registry.add(file, path, candidate, holder);
+  return 0;
+}
 
 std::vector<std::string> searchOrder(std::string_view path, std::string_view basePath) {
   std::vector<std::string> candidates;
@@ -63,14 +99,27 @@ std::vector<std::string> searchOrder(std::string_view path, std::string_view bas
 
 }  // namespace
 
-LutHandle loadCubeLut(std::string_view path, std::string_view basePath, LutLifetime lifetime) {
-  for (const std::string& candidate : searchOrder(path, basePath))
-    if (TextFile file; file.load(candidate)) return registry.add(file, path, candidate, lifetime);
-  return 0;
+LutHandle loadCubeLut(std::string_view path, std::string_view basePath) {
+  return loadFirstThatOpens(searchOrder(path, basePath), path, Holder::Host);
 }
 
 std::shared_ptr<const LoadedLut> findLoadedLut(LutHandle handle) { return registry.find(handle); }
 
-void releaseLoadedLut(LutHandle handle) { registry.release(handle); }
+void releaseLoadedLut(LutHandle handle) { registry.release(handle, Holder::Host); }
+
+HeldLut& HeldLut::operator=(HeldLut&& other) noexcept {
+  HeldLut old(std::exchange(handle_, std::exchange(other.handle_, 0)));
+  return *this;
+}
+
+HeldLut::~HeldLut() {
+  if (handle_) registry.release(handle_, Holder::Library);
+}
+
+HeldLut holdCubeLut(std::string_view name, std::string_view basePath) {
+  const std::string fileName = safeFileName(name);
+  if (fileName.empty()) return HeldLut();
+  return HeldLut(loadFirstThatOpens({siblingPath(basePath, fileName)}, name, Holder::Library));
+}
 
 }  // namespace k7z

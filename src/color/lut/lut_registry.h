@@ -1,10 +1,15 @@
 // The user's .cube tables, shared across the process and named by handles. Any thread may call these functions.
+//
+// A table stays in the registry while a host's load or a hold of the library's still has it. A file that has changed
+// since it was loaded is read again under a new handle; the old handle goes on naming the old table until its last
+// load or hold is gone. Handles are never reused, so one that is gone answers as 0 does.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "color/lut/lut3d.h"
 
@@ -13,28 +18,45 @@ namespace k7z {
 // Counted from 1 and never reused; 0 is no table.
 using LutHandle = uint64_t;
 
-enum class LutLifetime {
-  Counted,  // Lives until every load has been matched by a release. For hosts.
-  Pinned,   // Lives until the process ends. For tables that clips and sidecars name.
-};
-
 struct LoadedLut {
   LutHandle handle;
-  LutLifetime lifetime;  // That of the first load.
   std::string path;      // As given to the first load.
   std::string fileName;  // The file that was opened, which identifies the table.
   Lut3D table;
 };
 
-// Tries `path` if it names a folder, then its file name beside `basePath` (whose part after the last '/' is ignored),
-// then the file name alone. A file that is already loaded keeps its handle and, unless pinned, gains a reference.
+// For a host. Tries `path` if it names a folder, then its file name beside `basePath` (whose part after the last '/'
+// is ignored), then the file name alone. Each load that answers a handle takes a reference for releaseLoadedLut.
 // Returns 0 when no file opens or the one that does is malformed.
-LutHandle loadCubeLut(std::string_view path, std::string_view basePath, LutLifetime lifetime);
+LutHandle loadCubeLut(std::string_view path, std::string_view basePath);
 
 // Null for a handle that names no table. The result stays valid even if the table is released meanwhile.
 std::shared_ptr<const LoadedLut> findLoadedLut(LutHandle handle);
 
-// Drops one reference. Pinned tables and unknown handles are left alone.
+// Drops one of the host's references. Handles without one, such as those that only the library holds, are left alone.
 void releaseLoadedLut(LutHandle handle);
+
+// The library's own share of a table: a clip's or a sidecar look's. The table leaves the registry with its last hold
+// and its last load by the host.
+class HeldLut {
+ public:
+  HeldLut() = default;
+  HeldLut(HeldLut&& other) noexcept : handle_(std::exchange(other.handle_, 0)) {}
+  HeldLut& operator=(HeldLut&& other) noexcept;
+  ~HeldLut();
+
+  LutHandle handle() const { return handle_; }
+
+ private:
+  friend HeldLut holdCubeLut(std::string_view name, std::string_view basePath);
+  explicit HeldLut(LutHandle handle) : handle_(handle) {}
+
+  LutHandle handle_ = 0;
+};
+
+// For a name that a file gives, such as a clip's header or a sidecar: only its file name counts, and it is looked for
+// in the folder of `basePath` alone, so the name reaches no other folder. No hold when that file does not open or is
+// malformed.
+HeldLut holdCubeLut(std::string_view name, std::string_view basePath);
 
 }  // namespace k7z

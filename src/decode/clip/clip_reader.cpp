@@ -24,8 +24,10 @@ std::shared_ptr<ClipReader> ClipReader::createAndOpen(const std::string& path) {
   } catch (const std::exception&) {
     return nullptr;
   }
-  if (reader->store_.has("3d_lut"))
-    reader->info_.look.userLut = loadCubeLut(reader->store_.getString("3d_lut"), path, LutLifetime::Pinned);
+  if (reader->store_.has("3d_lut")) {
+    reader->userLut_ = holdCubeLut(reader->store_.getString("3d_lut"), path);
+    reader->info_.look.userLut = reader->userLut_.handle();
+  }
   return reader;
 }
 

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "color/lut/lut_registry.h"
 #include "container/clip_file_set.h"
 #include "container/format/k7z_format.h"
 #include "metadata/clip_info.h"
@@ -87,6 +88,7 @@ class ClipReader {
   ClipFileSet files_;
   ClipInfo info_;
   MetadataStore store_;
+  HeldLut userLut_;  // The header's "3d_lut", whose handle info_ gives.
 };
 
 }  // namespace k7z

@@ -73,10 +73,20 @@ const char* LoadedClip::timecode(uint64_t frame) {
 
 bool LoadedClip::readLookOver(ClipProcessingRecord& record) {
   bool extendedHighlights = extendedHighlights_;
-  const bool hasLooks = readLooks(sidecarPath_, record, &extendedHighlights) != LookReadResult::NoLooks;
+  HeldLut creativeLut;
+  const bool hasLooks = readLooks(sidecarPath_, record, &extendedHighlights, creativeLut) != LookReadResult::NoLooks;
+  keepLookLut(std::move(creativeLut));
   if (hasLooks) setExtendedHighlights(extendedHighlights);
   clampProcessingRecord(record);
   return hasLooks;
+}
+
+void LoadedClip::keepLookLut(HeldLut lut) {
+  if (!lut.handle()) return;
+  lookLuts_.update([&](std::vector<HeldLut>& held) {
+    if (std::ranges::none_of(held, [&](const HeldLut& kept) { return kept.handle() == lut.handle(); }))
+      held.push_back(std::move(lut));
+  });
 }
 
 ClipProcessingRecord LoadedClip::defaultProcessingRecord() {

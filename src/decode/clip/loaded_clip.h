@@ -79,6 +79,7 @@ class LoadedClip {
 
  private:
   bool readLookOver(ClipProcessingRecord& record);
+  void keepLookLut(HeldLut lut);
   void adoptSidecar();
   void loadPixelFixes();
   void buildPixelFixes(std::span<const PixelFixEntry> userPoints, bool replace);
@@ -97,6 +98,9 @@ class LoadedClip {
   bool sidecarRead_ = false;
   const ClipProcessingRecord asShotSettings_;
   ClipProcessingRecord lookSettings_;
+  // The creative LUTs of every look that has been read, so that each handle given out names its table while the clip
+  // is open.
+  Synchronized<std::vector<HeldLut>> lookLuts_;
   std::atomic<bool> extendedHighlights_ = true;
   Synchronized<ColorMatch> colorMatch_;
   Synchronized<std::shared_ptr<const PixelFixList>> pixelFixes_;

@@ -60,7 +60,7 @@ std::vector<SideFile> findSideFiles(const ClipReader& reader, std::string_view c
     for (const std::string_view ending : endings)
       addIfPresent(kind, deriveSidePath(clipPath, ending, hasSegmentSuffix(reader)));
   };
-  if (findLoadedLut(reader.info().look.userLut)) add(SIDE_FILE_LUT, "3d_lut", {});
+  if (const auto lut = findLoadedLut(reader.info().look.userLut)) files.push_back({SIDE_FILE_LUT, lut->fileName});
   add(SIDE_FILE_TEXT, "cdl_filename", {".cdl"});
   add(SIDE_FILE_WAV, "wav_filename", {".wav", "_001.wav"});
   return files;

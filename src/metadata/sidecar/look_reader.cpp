@@ -31,15 +31,18 @@ void readDeb(const TiXmlElement* module, Generation generation, ClipProcessingRe
     set(isTrue(*text));
 }
 
-void readCreativeLut(const TiXmlElement* module, const std::string& sidecarPath, ClipProcessingRecord& record) {
+void readCreativeLut(const TiXmlElement* module, const std::string& sidecarPath, ClipProcessingRecord& record,
+                     HeldLut& lut) {
   const TiXmlElement* element = findChild(module, {"creative3dlut"});
   record.creativeLut = 0;
+  lut = HeldLut();
   record.creativeLutEnabled =
       isTrue(attributeOf(element, "lut_enabled").value_or(attributeOf(element, "enabled").value_or("")));
 
   const std::string_view lutPath = attributeOf(element, "lut_path").value_or("");
   if (attributeOf(element, "type") != "path" || lutPath.empty()) return;
-  record.creativeLut = loadCubeLut(lutPath, sidecarPath, LutLifetime::Pinned);
+  lut = holdCubeLut(lutPath, sidecarPath);
+  record.creativeLut = lut.handle();
   if (record.creativeLut == 0) record.creativeLutEnabled = 0;
 }
 
@@ -64,13 +67,13 @@ void readCdl(const TiXmlElement* module, ClipProcessingRecord& record) {
 }
 
 LookReadResult readLookModule(const std::string& path, const TiXmlElement* module, Generation generation,
-                              ClipProcessingRecord& record, bool* extendedHighlights) {
+                              ClipProcessingRecord& record, bool* extendedHighlights, HeldLut& lut) {
   if (!module) return LookReadResult::ModuleMissing;
   readSettings(module, commonSettings(record));
   readSettings(module, secondGenerationSettings(record));
   readDeb(module, generation, record);
   if (const auto text = readValue(module, {"gradingcontrast"})) record.contrast = parseLeadingFloat(*text);
-  readCreativeLut(module, path, record);
+  readCreativeLut(module, path, record, lut);
   readCdl(module, record);
   record.maskLineAdjust = readUnsigned(module, "masklineadjust") != 0;
   if (const auto text = readValue(module, {"lenscorrection", "distortion"}))
@@ -87,7 +90,8 @@ LookReadResult readLookModule(const std::string& path, const TiXmlElement* modul
 }  // namespace
 }  // namespace sidecar
 
-LookReadResult readLooks(const std::string& path, ClipProcessingRecord& record, bool* extendedHighlights) {
+LookReadResult readLooks(const std::string& path, ClipProcessingRecord& record, bool* extendedHighlights,
+                         HeldLut& creativeLut) {
   using namespace sidecar;
   const SidecarDocument document(path);
   const LookSections sections = findLookSections(document.root());
@@ -96,15 +100,16 @@ LookReadResult readLooks(const std::string& path, ClipProcessingRecord& record, 
   if (sections.useLooks2) {
     record.colorVersion = COLOR_VERSION_4;
     return readLookModule(path, findLookModule(sections.looks2, kProcessingModule), Generation::Second, record,
-                          extendedHighlights);
+                          extendedHighlights, creativeLut);
   }
   // A stale look is still the only source of the settings that the first generation lacks.
   if (sections.looks2Stale && sections.primaryId) {
     const TiXmlElement* stale = findLookModule(sections.looks2, kProcessingModule, *sections.primaryId);
-    readLookModule(path, stale, Generation::Second, record, extendedHighlights);
+    readLookModule(path, stale, Generation::Second, record, extendedHighlights, creativeLut);
   }
   record.colorVersion = COLOR_VERSION_3;
-  return readLookModule(path, findLookModule(sections.looks, kProcessingModule), Generation::First, record, nullptr);
+  return readLookModule(path, findLookModule(sections.looks, kProcessingModule), Generation::First, record, nullptr,
+                        creativeLut);
 }
 
 }  // namespace k7z

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "color/lut/lut_registry.h"
 #include "image/frame_decode_options.h"
 
 namespace k7z {
@@ -24,8 +25,10 @@ enum class LookReadResult {
 };
 
 // Reads the primary look over the record, and clamps the record. `extendedHighlights` may be null, and changes only
-// if the look says so.
-LookReadResult readLooks(const std::string& path, ClipProcessingRecord& record, bool* extendedHighlights);
+// if the look says so. A creative LUT is looked for beside the sidecar only; `creativeLut` holds the one that
+// record.creativeLut names, which stays loaded no longer than that.
+LookReadResult readLooks(const std::string& path, ClipProcessingRecord& record, bool* extendedHighlights,
+                         HeldLut& creativeLut);
 
 enum class LookWriteResult {
   Saved = 0,

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 
 #include "../color_matchers.h"
 #include "color/lut/lut_registry.h"
@@ -22,10 +23,10 @@ std::string rows(size_t count, std::string_view row = "0.25 0.5 0.75\n") {
 
 class CubeFiles : public testing::Test {
  protected:
-  LutHandle load(const std::string& text, LutLifetime lifetime = LutLifetime::Counted) {
+  LutHandle load(const std::string& text) {
     const std::string path = folder / (std::to_string(++fileCount_) + ".cube");
     test::writeFileText(path, text);
-    return loadCubeLut(path, "", lifetime);
+    return loadCubeLut(path, "");
   }
 
   // The name and the text of the exported file.
@@ -147,13 +148,13 @@ TEST_F(CubeFiles, MalformedOnesAreRefused) {
       {"beyond a double", kSize + "1e999 0 0\n" + rows(kRows - 1)},
       {"overlong line", kSize + std::string(512, '#') + "\n" + rows(kRows)}};
   for (const auto& [name, text] : files) EXPECT_EQ(load(text), 0u) << name;
-  EXPECT_EQ(loadCubeLut(folder / "missing.cube", folder / "clip", LutLifetime::Counted), 0u);
+  EXPECT_EQ(loadCubeLut(folder / "missing.cube", folder / "clip"), 0u);
 }
 
 TEST_F(CubeFiles, OneFileHasOneHandleUntilItsLastRelease) {
   const LutHandle handle = load(kSize + rows(kRows));
-  EXPECT_EQ(loadCubeLut("1.cube", folder / "clip.zmd", LutLifetime::Counted), handle);
-  EXPECT_EQ(loadCubeLut("/moved/away/1.cube", folder / "", LutLifetime::Counted), handle);
+  EXPECT_EQ(loadCubeLut("1.cube", folder / "clip.zmd"), handle);
+  EXPECT_EQ(loadCubeLut("/moved/away/1.cube", folder / ""), handle);
   const auto held = findLoadedLut(handle);
   for (int i = 0; i < 3; ++i) {
     EXPECT_TRUE(findLoadedLut(handle));
@@ -162,10 +163,40 @@ TEST_F(CubeFiles, OneFileHasOneHandleUntilItsLastRelease) {
   EXPECT_FALSE(findLoadedLut(handle));
   EXPECT_EQ(held->table.edge(), 17);
 
-  const auto again = findLoadedLut(loadCubeLut("1.cube", folder / "", LutLifetime::Pinned));
-  EXPECT_EQ(std::tie(again->handle, again->path, again->fileName), std::tuple(handle + 1, "1.cube", folder / "1.cube"));
-  releaseLoadedLut(again->handle);
+  // A clip's hold and the host's loads share the table; a release that the host does not owe takes nothing from it.
+  std::optional<HeldLut> clip = holdCubeLut("/moved/away/1.cube", folder / "clip.K7Z");
+  const auto again = findLoadedLut(clip->handle());
+  EXPECT_EQ(std::tie(again->handle, again->path, again->fileName),
+            std::tuple(handle + 1, "/moved/away/1.cube", folder / "1.cube"));
+  EXPECT_EQ(loadCubeLut("1.cube", folder / ""), again->handle);
+  for (int i = 0; i < 2; ++i) releaseLoadedLut(again->handle);
   EXPECT_TRUE(findLoadedLut(again->handle));
+  HeldLut moved = std::move(*clip);
+  clip.reset();
+  EXPECT_TRUE(findLoadedLut(again->handle));
+  moved = HeldLut();
+  EXPECT_FALSE(findLoadedLut(again->handle));
+}
+
+TEST_F(CubeFiles, AnEditedFileIsReadAgainAndTheOldHandleKeepsTheOldTable) {
+  const std::string path = folder / "look.cube";
+  test::writeFileText(path, kSize + rows(kRows));
+  const HeldLut clip = holdCubeLut("look.cube", folder / "clip.K7Z");
+  const LutHandle first = loadCubeLut(path, "");
+  EXPECT_EQ(first, clip.handle());
+
+  test::writeFileText(path, kSize + rows(kRows));  // written again, but the same
+  EXPECT_EQ(loadCubeLut(path, ""), first);
+  test::writeFileText(path, kSize + rows(kRows, "0.75 0.5 0.25\n"));
+  const LutHandle second = loadCubeLut(path, "");
+  EXPECT_GT(second, first);
+  EXPECT_EQ(holdCubeLut("look.cube", folder / "clip.K7Z").handle(), second);
+  EXPECT_EQ(findLoadedLut(first)->table.entries()[0].color, Vec3(0.25f, 0.5f, 0.75f));
+  EXPECT_EQ(findLoadedLut(second)->table.entries()[0].color, Vec3(0.75f, 0.5f, 0.25f));
+  releaseLoadedLut(second);
+  EXPECT_FALSE(findLoadedLut(second));
+  for (int i = 0; i < 2; ++i) releaseLoadedLut(first);
+  EXPECT_TRUE(findLoadedLut(first));  // The clip's hold is left.
 }
 
 TEST_F(CubeFiles, AUserLutComesBeforeTheOutputTransformWhileItIsLoaded) {
