@@ -59,7 +59,9 @@ void expectFlat(int cycles, const std::function<void()>& cycle) {
   EXPECT_EQ(entriesOf("/proc/self/fd"), files);
   EXPECT_LE(entriesOf("/proc/self/task"), threads + 4);  // Joined threads may still be listed for a moment.
   // The C library keeps a few hundred bytes of its own for loaded modules and threads, and gives some back later.
-  if (kHeapIsCounted) EXPECT_LE(liveHeapBytes(), heap + 2048);
+  if (kHeapIsCounted) {
+    EXPECT_LE(liveHeapBytes(), heap + 2048);
+  }
 }
 
 // With more processors the buffer pool grows whenever threads first happen to overlap, which would look like a leak.
