@@ -48,7 +48,9 @@ typedef ApiBool (*TrimCallback)(TrimCode code, void* user, uint64_t frame, uint6
  * Starts copying frames `firstFrame` to `lastFrame`, both included, into a new clip, and returns at once. The new clip
  * takes its name from the "original_filename" key. Both exposures come along, and so do the markers in the range, the
  * sensor's pixel map and the camera's LUT file; sidecars and other tracks do not. The source may be used, or closed,
- * while the trim runs. What was written before a failure stays, and is a finished clip if it could be made one.
+ * while the trim runs. What was written before a failure stays, and is a finished clip if it could be made one. A new
+ * clip takes its description from its first frame, so if that frame does not parse, the trim ends with
+ * TRIM_READ_FAILED before it writes anything. Frames further in are copied as they stand.
  *
  * @param folder          Must exist and hold no file that ends in ".K7Z".
  * @param withAudio       Not 0 to copy the sound, unless the frame rate changes.
@@ -71,7 +73,8 @@ K7Z_API ApiStatus K7Z_ABU(ClipHandle* clip, const char* folder, uint64_t firstFr
  *
  * @param path  Of the new file. Its name must not end in a digit before the extension, or it would pass for a segment.
  * @return A TrimCode, so SUCCESS IS TRIM_FINISHED (2), not 0. Also 4 for a frame out of range; TRIM_UNSUITABLE without
- *         a clip; TRIM_BAD_TARGET for such a path; TRIM_WRITE_FAILED if the file exists; 9 for anything unexpected.
+ *         a clip; TRIM_BAD_TARGET for such a path; TRIM_WRITE_FAILED if the file exists; TRIM_READ_FAILED for a
+ *         frame that cannot be read, or that does not parse (and then nothing is written); 9 for anything unexpected.
  */
 K7Z_API TrimCode K7Z_ABV(ClipHandle* clip, const char* path, uint64_t frame);
 

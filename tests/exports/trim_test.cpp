@@ -187,6 +187,57 @@ TEST_F(Trim, EveryFailedReadAndWriteIsReportedWithTheFilesClosed) {
   }
 }
 
+// A clip is described by its first frame, so a copy that began with a damaged one could not be opened.
+TEST_F(Trim, AFirstFrameThatDoesNotParseIsRefusedBeforeAnythingIsWritten) {
+  constexpr size_t kWidth = 84, kBlockLength = 94;
+  const auto firstPartLength = [](const Bytes& atom) {
+    const size_t picture = 96 + (numberAt(atom, kBlockLength, 2) + 31) / 32 * 32;
+    return picture + (atom.at(picture) == 32 ? 32 : 24) + 8 + 4;  // after the fixed part, the tile and the offset
+  };
+  const struct {
+    const char* damage;
+    int stream;
+    std::function<size_t(const Bytes& atom)> offset;  // of a word that is overwritten, or none
+    uint32_t word = 0;
+    uint16_t gradeSections = 0;  // a grade, which rules out a clip of two exposures
+  } cases[] = {{"size", 0, [](const Bytes&) { return kWidth; }, 0xFFFFFFFF},
+               {"picture header", 0, firstPartLength},
+               {"second stream's picture header", 1, firstPartLength},
+               {"second stream's items", 1, nullptr, 0, 1}};
+  std::string lut = "LUT_3D_SIZE 17\n";
+  for (int point = 0; point < 17 * 17 * 17; ++point) lut += "0.5 0.5 0.5\n";
+  writeFileText(source_ / "look.cube", lut);
+
+  for (const auto& [damage, stream, offset, word, gradeSections] : cases) {
+    SCOPED_TRACE(damage);
+    ClipDescription take = noiseTake(0x50B, 3);
+    take.tags.text(171, "look.cube");
+    if (stream == 1) take.secondPictures = take.pictures;
+    take.editTags = [&](ClipTags& tags, size_t frame, int inStream) {
+      if (frame == 1 && inStream == stream && gradeSections) tags.u16(232, gradeSections);
+    };
+    BuiltSegment built = std::move(buildClip(take)[0]);
+    const AtomPlace frame = (stream == 0 ? built.frames : built.secondFrames)[1];
+    if (offset) {
+      const Bytes atom(&built.bytes[frame.offset], &built.bytes[frame.offset + frame.size]);
+      setWord(built.bytes, frame.offset + offset(atom), word);
+    }
+    writeFileBytes(source_ / kName, built.bytes);
+    const HostClip source(source_ / kName);
+    ASSERT_EQ(K7Z_AAX(source), 3u);
+
+    const TempFolder target;
+    EXPECT_EQ((HostTrim{.first = 1, .last = 2}.run(source, target.path())), TRIM_READ_FAILED);
+    EXPECT_EQ(K7Z_ABV(source, (target / "still.K7Z").c_str(), 1), TRIM_READ_FAILED);
+    EXPECT_THAT(filesUnder(target.path()), IsEmpty());
+
+    // Further in, the frame is the camera's business and is copied as it stands.
+    ASSERT_EQ((HostTrim{.last = 2}.run(source, target.path())), TRIM_FINISHED);
+    EXPECT_EQ(picturesOf(HostClip(target / kName), stream), picturesOf(source, stream));
+    EXPECT_EQ(readFileText(target / "look.cube"), lut);
+  }
+}
+
 TEST_F(Trim, RefusesWhatItCannotDo) {
   const HostClip source = open(noiseTake(0x50B, 3));
   const auto status = [](ClipHandle* clip, const std::string& folder, uint64_t first, uint64_t last, int32_t set = 0) {
