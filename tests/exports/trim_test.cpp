@@ -265,21 +265,35 @@ TEST_F(Trim, RefusesWhatItCannotDo) {
   EXPECT_THAT(filesUnder(target_.path()), IsEmpty());
 }
 
-TEST_F(Trim, TheRecordedNameCannotLeaveTheFolder) {
-  const std::pair<const char*, const char*> cases[] = {{"../../up_007.K7Z", "up_001.K7Z"},
-                                                       {"..\\up.K7Z", "up.K7Z"},
-                                                       {"plain", "plain"},
-                                                       {"..", nullptr},
-                                                       {"name/", nullptr}};
+// Damaged headers have held all of these.
+TEST_F(Trim, TheCopyIsNamedAsTheCameraNamedTheClipOrAsItsFile) {
+  const std::pair<std::string, const char*> cases[] = {{"A002_C003_0405CD_007.K7Z", "A002_C003_0405CD_001.K7Z"},
+                                                       {"B", "take_01.K7Z"},
+                                                       {"A002_C003_0405CD_001.\x0b"
+                                                        "7Z",
+                                                        "take_01.K7Z"},
+                                                       {"A002_C003_0405CD_001.K7Z\x1b[2J", "take_01.K7Z"},
+                                                       {"\x1b]0;A002_C003_0405CD_001.K7Z", "take_01.K7Z"},
+                                                       {"A002_C003_0405CD_07.K7Z", "take_01.K7Z"},
+                                                       {"A002_C003_0405CD_007.MOV", "take_01.K7Z"},
+                                                       {"A000_C003_0405CD_007.K7Z", "take_01.K7Z"},
+                                                       {"../../A002_C003_0405CD_007.K7Z", "take_01.K7Z"},
+                                                       {"..\\up.K7Z", "take_01.K7Z"},
+                                                       {"..", "take_01.K7Z"},
+                                                       {"name/", "take_01.K7Z"},
+                                                       {"", nullptr}};
   for (const auto& [recorded, written] : cases) {
+    SCOPED_TRACE(testing::PrintToString(recorded));
     ClipDescription take = noiseTake(0x50B, 1);
     take.tags.text(86, recorded);
+    const TempFolder source;
+    writeFileBytes(source / "take_05.K7Z", buildClip(take)[0].bytes);
     const TempFolder target;
     // The digits are where a name without a dot would seem to have its segment number.
     const std::string folder = target / "day/7.bak";
     std::filesystem::create_directories(folder);
     HostTrim trim;
-    ASSERT_EQ(trim.start(open(take), folder), written ? STATUS_OK : STATUS_UNSUITABLE) << recorded;
+    ASSERT_EQ(trim.start(HostClip(source / "take_05.K7Z"), folder), written ? STATUS_OK : STATUS_UNSUITABLE);
     if (!written) continue;
     EXPECT_EQ(trim.wait(), TRIM_FINISHED);
     EXPECT_THAT(filesUnder(target.path()), ElementsAre(folder + "/" + written));
