@@ -269,9 +269,7 @@ TEST_F(Trim, RefusesWhatItCannotDo) {
 TEST_F(Trim, TheCopyIsNamedAsTheCameraNamedTheClipOrAsItsFile) {
   const std::pair<std::string, const char*> cases[] = {{"A002_C003_0405CD_007.K7Z", "A002_C003_0405CD_001.K7Z"},
                                                        {"B", "take_01.K7Z"},
-                                                       {"A002_C003_0405CD_001.\x0b"
-                                                        "7Z",
-                                                        "take_01.K7Z"},
+                                                       {"A002_C003_0405CD_001.\v7Z", "take_01.K7Z"},
                                                        {"A002_C003_0405CD_001.K7Z\x1b[2J", "take_01.K7Z"},
                                                        {"\x1b]0;A002_C003_0405CD_001.K7Z", "take_01.K7Z"},
                                                        {"A002_C003_0405CD_07.K7Z", "take_01.K7Z"},
