@@ -46,9 +46,13 @@ typedef ApiBool (*TrimCallback)(TrimCode code, void* user, uint64_t frame, uint6
 
 /**
  * Starts copying frames `firstFrame` to `lastFrame`, both included, into a new clip, and returns at once. The new clip
- * takes its name from the "original_filename" key. Both exposures come along, and so do the markers in the range, the
- * sensor's pixel map and the camera's LUT file; sidecars and other tracks do not. The source may be used, or closed,
- * while the trim runs. What was written before a failure stays, and is a finished clip if it could be made one.
+ * takes its name from the "original_filename" key if that is a camera's name for a segment, as A001_C002_0507XY_001.K7Z
+ * is, and else, as from a damaged header, from the name of the clip's first file; its segment number, if it has one,
+ * becomes 1. Both exposures come along, and so do the markers in the range, the sensor's pixel map and the camera's LUT
+ * file; sidecars and other tracks do not. The source may be used, or closed, while the trim runs. What was written
+ * before a failure stays, and is a finished clip if it could be made one. A new clip takes its description from its
+ * first frame, so if that frame does not parse, the trim ends with TRIM_READ_FAILED before it writes anything. Frames
+ * further in are copied as they stand.
  *
  * @param folder          Must exist and hold no file that ends in ".K7Z".
  * @param withAudio       Not 0 to copy the sound, unless the frame rate changes.
@@ -58,7 +62,7 @@ typedef ApiBool (*TrimCallback)(TrimCode code, void* user, uint64_t frame, uint6
  *                        119.88 and 120.
  * @param colorScienceSet 0 keeps the calibration; or a code from K7Z_ACU.
  * @return STATUS_OK if the trim has started, and only then is the callback called. STATUS_BAD_TARGET for the folder;
- *         STATUS_UNSUITABLE without a clip, for a Qrix clip, or if the clip states no usable file name;
+ *         STATUS_UNSUITABLE without a clip, for a Qrix clip, or if the clip states no file name;
  *         STATUS_INVALID_PARAMETER for the range; STATUS_INVALID_ARGUMENT for a negative set, and 15 for one that the
  *         clip does not offer; STATUS_OUT_OF_MEMORY if no thread can be started; 9 for anything unexpected.
  */
@@ -71,7 +75,8 @@ K7Z_API ApiStatus K7Z_ABU(ClipHandle* clip, const char* folder, uint64_t firstFr
  *
  * @param path  Of the new file. Its name must not end in a digit before the extension, or it would pass for a segment.
  * @return A TrimCode, so SUCCESS IS TRIM_FINISHED (2), not 0. Also 4 for a frame out of range; TRIM_UNSUITABLE without
- *         a clip; TRIM_BAD_TARGET for such a path; TRIM_WRITE_FAILED if the file exists; 9 for anything unexpected.
+ *         a clip; TRIM_BAD_TARGET for such a path; TRIM_WRITE_FAILED if the file exists; TRIM_READ_FAILED for a
+ *         frame that cannot be read, or that does not parse (and then nothing is written); 9 for anything unexpected.
  */
 K7Z_API TrimCode K7Z_ABV(ClipHandle* clip, const char* path, uint64_t frame);
 

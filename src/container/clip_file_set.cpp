@@ -154,8 +154,8 @@ std::span<const uint8_t> ClipFileSet::readCodestreamToScratch(VideoStream stream
   return scratch.first(readCodestream(stream, n, scratch, 0, frameInfo, store));
 }
 
-bool ClipFileSet::decodeFrameItems(uint64_t n, const FrameVisitor& visitor) {
-  std::optional<VideoFrame> frame = loadFrame(VideoStream::A, n);
+bool ClipFileSet::decodeFrameItems(uint64_t n, VideoStream stream, const FrameVisitor& visitor) {
+  std::optional<VideoFrame> frame = loadFrame(stream, n);
   return frame && visitor.decodeFramePayload(*frame, PayloadMode::Metadata) == PayloadResult::Ok;
 }
 
@@ -164,7 +164,7 @@ bool ClipFileSet::readFrameMetadata(uint64_t n, MetadataStore& store, MetadataSt
   ClipInfo frameInfo;
   const bool success = movie_
                            ? movie_->readFrameMetadata(n, static_cast<uint64_t>(frameHeaderReadSize_), frameInfo, store)
-                           : decodeFrameItems(n, FrameVisitor(&frameInfo, &store, externalSettings));
+                           : decodeFrameItems(n, VideoStream::A, FrameVisitor(&frameInfo, &store, externalSettings));
   // A K7Z frame carries its own timecodes.
   if (success && movie_) {
     store.setString("frame_absolute_timecode", absoluteTimecode_.format(n - 1));
@@ -174,8 +174,8 @@ bool ClipFileSet::readFrameMetadata(uint64_t n, MetadataStore& store, MetadataSt
   return success;
 }
 
-bool ClipFileSet::readFrameInfo(uint64_t n, ClipInfo& frameInfo) {
-  return decodeFrameItems(n, FrameVisitor(&frameInfo, nullptr));
+bool ClipFileSet::readFrameInfo(uint64_t n, ClipInfo& frameInfo, VideoStream stream) {
+  return decodeFrameItems(n, stream, FrameVisitor(&frameInfo, nullptr));
 }
 
 size_t ClipFileSet::readRawFrame(VideoStream stream, uint64_t n, std::span<uint8_t> out) {

@@ -78,7 +78,7 @@ class ClipFileSet {
                                                    MetadataStore* store);
   // These two read only the beginning of the frame, as far as the format allows.
   bool readFrameMetadata(uint64_t n, MetadataStore& store, MetadataStore* externalSettings = nullptr);
-  bool readFrameInfo(uint64_t n, ClipInfo& frameInfo);
+  bool readFrameInfo(uint64_t n, ClipInfo& frameInfo, VideoStream stream = VideoStream::A);
   // K7Z only. Copies as much of the frame atom's payload as fits and answers the size of the whole payload.
   size_t readRawFrame(VideoStream stream, uint64_t n, std::span<uint8_t> out);
 
@@ -150,7 +150,7 @@ class ClipFileSet {
   Located locateTrackItem(size_t track, uint64_t n) const;
   bool hasFrame(uint64_t n) const { return n >= 1 && n <= totals_.videoFrames; }
   std::optional<VideoFrame> loadFrame(VideoStream stream, uint64_t n);
-  bool decodeFrameItems(uint64_t n, const FrameVisitor& visitor);
+  bool decodeFrameItems(uint64_t n, VideoStream stream, const FrameVisitor& visitor);
 
   std::vector<ClipSegment> segments_;  // by rising number
   MovieMediaFile* movie_ = nullptr;    // the only segment, if that is a movie

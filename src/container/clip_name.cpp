@@ -36,6 +36,12 @@ std::string generateSuffix() {
 
 }  // namespace
 
+bool isSegmentFileName(std::string_view text) {
+  constexpr std::string_view kEnding = "_999.K7Z";
+  return text.size() == kNamePattern.size() + kEnding.size() && isValidName(text) &&
+         startsWithPattern(text.substr(kNamePattern.size()), kEnding);
+}
+
 ClipName ClipName::parse(std::string_view text) {
   if (!isValidName(text)) throw std::invalid_argument("filename is invalid");
   return ClipName(std::string(text.substr(0, kNamePattern.size())));

@@ -33,6 +33,10 @@ class ClipName {
   std::string text_;
 };
 
+// Whether `text` is all a camera's name for a segment file: a clip name, '_', the segment number in three digits and
+// ".K7Z", as in A001_C002_0507XY_001.K7Z.
+bool isSegmentFileName(std::string_view text);
+
 // The state of the generator behind generated suffixes. It starts as the time at which the library was loaded.
 extern std::atomic<uint32_t> clipNameSeed;
 

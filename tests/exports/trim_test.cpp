@@ -193,6 +193,57 @@ TEST_F(Trim, EveryFailedReadAndWriteIsReportedWithTheFilesClosed) {
   }
 }
 
+// A clip is described by its first frame, so a copy that began with a damaged one could not be opened.
+TEST_F(Trim, AFirstFrameThatDoesNotParseIsRefusedBeforeAnythingIsWritten) {
+  constexpr size_t kWidth = 84, kBlockLength = 94;
+  const auto firstPartLength = [](const Bytes& atom) {
+    const size_t picture = 96 + (numberAt(atom, kBlockLength, 2) + 31) / 32 * 32;
+    return picture + (atom.at(picture) == 32 ? 32 : 24) + 8 + 4;  // after the fixed part, the tile and the offset
+  };
+  const struct {
+    const char* damage;
+    int stream;
+    std::function<size_t(const Bytes& atom)> offset;  // of a word that is overwritten, or none
+    uint32_t word = 0;
+    uint16_t gradeSections = 0;  // a grade, which rules out a clip of two exposures
+  } cases[] = {{"size", 0, [](const Bytes&) { return kWidth; }, 0xFFFFFFFF},
+               {"picture header", 0, firstPartLength},
+               {"second stream's picture header", 1, firstPartLength},
+               {"second stream's items", 1, nullptr, 0, 1}};
+  std::string lut = "LUT_3D_SIZE 17\n";
+  for (int point = 0; point < 17 * 17 * 17; ++point) lut += "0.5 0.5 0.5\n";
+  writeFileText(source_ / "look.cube", lut);
+
+  for (const auto& [damage, stream, offset, word, gradeSections] : cases) {
+    SCOPED_TRACE(damage);
+    ClipDescription take = noiseTake(0x50B, 3);
+    take.tags.text(171, "look.cube");
+    if (stream == 1) take.secondPictures = take.pictures;
+    take.editTags = [&](ClipTags& tags, size_t frame, int inStream) {
+      if (frame == 1 && inStream == stream && gradeSections) tags.u16(232, gradeSections);
+    };
+    BuiltSegment built = std::move(buildClip(take)[0]);
+    const AtomPlace frame = (stream == 0 ? built.frames : built.secondFrames)[1];
+    if (offset) {
+      const Bytes atom(&built.bytes[frame.offset], &built.bytes[frame.offset + frame.size]);
+      setWord(built.bytes, frame.offset + offset(atom), word);
+    }
+    writeFileBytes(source_ / kName, built.bytes);
+    const HostClip source(source_ / kName);
+    ASSERT_EQ(K7Z_AAX(source), 3u);
+
+    const TempFolder target;
+    EXPECT_EQ((HostTrim{.first = 1, .last = 2}.run(source, target.path())), TRIM_READ_FAILED);
+    EXPECT_EQ(K7Z_ABV(source, (target / "still.K7Z").c_str(), 1), TRIM_READ_FAILED);
+    EXPECT_THAT(filesUnder(target.path()), IsEmpty());
+
+    // Further in, the frame is the camera's business and is copied as it stands.
+    ASSERT_EQ((HostTrim{.last = 2}.run(source, target.path())), TRIM_FINISHED);
+    EXPECT_EQ(picturesOf(HostClip(target / kName), stream), picturesOf(source, stream));
+    EXPECT_EQ(readFileText(target / "look.cube"), lut);
+  }
+}
+
 TEST_F(Trim, RefusesWhatItCannotDo) {
   const HostClip source = open(noiseTake(0x50B, 3));
   const auto status = [](ClipHandle* clip, const std::string& folder, uint64_t first, uint64_t last, int32_t set = 0) {
@@ -220,21 +271,33 @@ TEST_F(Trim, RefusesWhatItCannotDo) {
   EXPECT_THAT(filesUnder(target_.path()), IsEmpty());
 }
 
-TEST_F(Trim, TheRecordedNameCannotLeaveTheFolder) {
-  const std::pair<const char*, const char*> cases[] = {{"../../up_007.K7Z", "up_001.K7Z"},
-                                                       {"..\\up.K7Z", "up.K7Z"},
-                                                       {"plain", "plain"},
-                                                       {"..", nullptr},
-                                                       {"name/", nullptr}};
+// Damaged headers have held all of these.
+TEST_F(Trim, TheCopyIsNamedAsTheCameraNamedTheClipOrAsItsFile) {
+  const std::pair<std::string, const char*> cases[] = {{"A002_C003_0405CD_007.K7Z", "A002_C003_0405CD_001.K7Z"},
+                                                       {"B", "take_01.K7Z"},
+                                                       {"A002_C003_0405CD_001.\v7Z", "take_01.K7Z"},
+                                                       {"A002_C003_0405CD_001.K7Z\x1b[2J", "take_01.K7Z"},
+                                                       {"\x1b]0;A002_C003_0405CD_001.K7Z", "take_01.K7Z"},
+                                                       {"A002_C003_0405CD_07.K7Z", "take_01.K7Z"},
+                                                       {"A002_C003_0405CD_007.MOV", "take_01.K7Z"},
+                                                       {"A000_C003_0405CD_007.K7Z", "take_01.K7Z"},
+                                                       {"../../A002_C003_0405CD_007.K7Z", "take_01.K7Z"},
+                                                       {"..\\up.K7Z", "take_01.K7Z"},
+                                                       {"..", "take_01.K7Z"},
+                                                       {"name/", "take_01.K7Z"},
+                                                       {"", nullptr}};
   for (const auto& [recorded, written] : cases) {
+    SCOPED_TRACE(testing::PrintToString(recorded));
     ClipDescription take = noiseTake(0x50B, 1);
     take.tags.text(86, recorded);
+    const TempFolder source;
+    writeFileBytes(source / "take_05.K7Z", buildClip(take)[0].bytes);
     const TempFolder target;
     // The digits are where a name without a dot would seem to have its segment number.
     const std::string folder = target / "day/7.bak";
     std::filesystem::create_directories(folder);
     HostTrim trim;
-    ASSERT_EQ(trim.start(open(take), folder), written ? STATUS_OK : STATUS_UNSUITABLE) << recorded;
+    ASSERT_EQ(trim.start(HostClip(source / "take_05.K7Z"), folder), written ? STATUS_OK : STATUS_UNSUITABLE);
     if (!written) continue;
     EXPECT_EQ(trim.wait(), TRIM_FINISHED);
     EXPECT_THAT(filesUnder(target.path()), ElementsAre(folder + "/" + written));

@@ -38,6 +38,22 @@ bool canBeCopied(const ClipInfo& info) {
   return ClipFormat::isWritableVersion(info.headerVersion) && !unknownOrder;
 }
 
+// A clip is described by its first frame: if the copy's did not parse, none of the frames after it could be reached.
+// So the first frame of the range, of each stream, is parsed as an open of the copy will parse it.
+bool firstFrameParses(ClipReader& reader, uint64_t frame) {
+  const ClipInfo& info = reader.info();
+  const auto parses = [&](ClipFileSet& files, VideoStream stream) {
+    ClipInfo frameInfo;
+    frameInfo.headerVersion = info.headerVersion;
+    frameInfo.cameraModelId = info.cameraModelId;
+    frameInfo.look.exposureMode = info.look.exposureMode;
+    return files.readFrameInfo(frame + 1, frameInfo, stream);
+  };
+  return reader.withFiles([&](ClipFileSet& files) {
+    return parses(files, VideoStream::A) && (!hasTwoStreams(info) || parses(files, VideoStream::B));
+  });
+}
+
 ClipFormat formatOfCopy(ClipReader& reader, const TrimRequest& request, bool withAudio) {
   const ClipInfo& info = reader.info();
   ClipFormat format = ClipFormat::like(info);
@@ -169,6 +185,7 @@ TrimCode trimClip(ClipReader& reader, const TrimRequest& request, FunctionRef<bo
   if (!canBeCopied(info) || info.recording.frameRateNumerator == 0) return TRIM_UNSUITABLE;
   if (!isFrameRateIndexAllowed(request.frameRateIndex, info.recording.frameRate)) return TRIM_BAD_FRAME_RATE;
   if (request.path.empty()) return TRIM_BAD_TARGET;
+  if (!firstFrameParses(reader, request.firstFrame)) return TRIM_READ_FAILED;
 
   const std::shared_ptr<const LoadedLut> lut = findLoadedLut(info.look.userLut);
   if (lut && !copyFile(lut->fileName, siblingPath(request.path, safeFileName(lut->fileName)))) return TRIM_WRITE_FAILED;

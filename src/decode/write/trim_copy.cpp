@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "codecs/codec_kind.h"
+#include "container/clip_name.h"
 #include "container/write/clip_writer.h"
 #include "container/write/frame_rate_table.h"
 #include "decode/clip/loaded_clip.h"
@@ -51,6 +52,15 @@ bool keepsFrameRate(const ClipInfo& info, uint32_t frameRateIndex) {
   return frameRateTableEntry(frameRateIndex, own) == own;
 }
 
+// The name of the clip's first file as the camera recorded it. A header that holds a name of another form is damaged,
+// and the copy takes the name of the file that the clip was opened from. Empty if the header holds none.
+std::string nameOfCopy(const LoadedClip& clip) {
+  const std::string recorded = clip.metadata().getString("original_filename");
+  if (recorded.empty() || isSegmentFileName(recorded)) return recorded;
+  const auto first = clip.reader().files().segmentName(0);
+  return first ? safeFileName(first->path) : std::string();
+}
+
 bool endsInDigitBeforeExtension(const std::string& path) {
   const size_t dot = path.rfind('.');
   const char last = dot == std::string::npos || dot == 0 ? path.back() : path[dot - 1];
@@ -63,7 +73,7 @@ ApiStatus startTrimCopy(const LoadedClip* clip, const TrimCopyOrder& order) {
   if (order.folder.empty()) return STATUS_BAD_TARGET;
   if (const ApiStatus status = checkRange(clip, order.firstFrame, order.lastFrame)) return status;
   if (const ApiStatus status = checkColorScienceSet(*clip, order.colorScienceSet)) return status;
-  const std::string name = safeFileName(clip->metadata().getString("original_filename"));
+  const std::string name = nameOfCopy(*clip);
   if (name.empty()) return STATUS_UNSUITABLE;
 
   const bool separated = order.folder.ends_with('/') || order.folder.ends_with('\\');
