@@ -117,7 +117,8 @@ ApiBool MemoryFiles::write(const void* buffer, uint64_t length, uint64_t handle)
   const bool fails = writes == failingWrite || (laterWritesFail && writes > failingWrite.value_or(UINT64_MAX));
   ++writes;
   File& file = *openFiles_.at(handle);
-  file.store(file.size, {static_cast<const uint8_t*>(buffer), fails && !shortWrites ? 0 : fails ? length / 2 : length});
+  const uint64_t stored = !fails ? length : shortWrites ? length / 2 : 0;
+  file.store(file.size, {static_cast<const uint8_t*>(buffer), stored});
   return !fails;
 }
 

@@ -33,7 +33,7 @@ class MemoryFiles final : public IoInterface {
   std::optional<uint64_t> failingRead;
   std::optional<uint64_t> failingSize;
   std::optional<uint64_t> failingWrite;
-  // So do all writes after it, as on a full disk. A short write stores the first half of its bytes before it fails.
+  // So do all writes after it, as on a full disk; and with `shortWrites` a failing write stores half of its bytes.
   bool laterWritesFail = false;
   bool shortWrites = false;
   // Is shown the memory that each read is about to fill.
