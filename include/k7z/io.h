@@ -17,6 +17,18 @@ enum IoMode {
 /**
  * Serves every file that the library reads or writes. An open file keeps the interface that opened it, so the object
  * must outlive those files. It is called from the host's threads and from the library's.
+ *
+ * Sidecars are edited, and must not lose what the library could not read. K7Z_IO_FAILED to an IO_MODE_READ open says
+ * that the file is not there, and a save makes it anew; for a file that is there but cannot be read, answer a handle
+ * whose reads fail. A size of 0 is taken as an empty file only if a read of its first byte fails.
+ *
+ * A save cannot rename, so it first writes the new text to a file beside the sidecar, named as the sidecar with ".new"
+ * appended, and cuts and writes the sidecar only once that copy is whole. The copy is emptied when the sidecar is
+ * whole, or when the copy itself could not be written. An interface that serves a sidecar must take that file too: if
+ * it leaves it to the library, the save fails. When the writes in place fail and the old text cannot be written back
+ * either, the save answers 0 and the sidecar is left missing, empty or cut short, while the copy holds the new text
+ * whole, ending with the line "</sidecar>". To recover, put a copy that ends so in the place of a sidecar that does
+ * not.
  */
 class IoInterface {
  public:

@@ -24,7 +24,7 @@ K7Z_API void K7Z_AAN(ClipHandle* clip, ClipProcessingRecord* record);
  * Saves the record as the sidecar's look, and keeps all else in that file. A decode without a record of its own uses
  * the new look once the clip has been opened again.
  *
- * @return 1 if written. A sidecar that exists but cannot be parsed is left untouched.
+ * @return 1 if written. A sidecar that exists but cannot be read or parsed is left untouched.
  */
 K7Z_API ApiBool K7Z_AAP(ClipHandle* clip, const ClipProcessingRecord* record);
 

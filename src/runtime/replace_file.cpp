@@ -103,11 +103,23 @@ bool replaceOnDisk(const std::string& path, std::string_view contents, std::stri
   return writeInPlace(openFileStandardOnly(path, IO_MODE_WRITE), path, contents, previous);
 }
 
+// A host's interface cannot rename, so the file is cut only once a whole copy lies beside it, and the copy is emptied
+// only once the file is whole again.
+bool replaceThroughHost(FileHandle copy, const std::string& path, std::string_view contents,
+                        std::string_view previous) {
+  const bool copied = writeAndClose(std::move(copy), contents);
+  const bool replaced = copied && writeInPlace(openFileHostOnly(path, IO_MODE_WRITE), path, contents, previous);
+  if (replaced || !copied) openFileHostOnly(path + kReplacementSuffix, IO_MODE_WRITE).close();
+  return replaced;
+}
+
 }  // namespace
 
 bool replaceFile(const std::string& path, std::string_view contents, std::string_view previous) {
-  if (std::optional<FileHandle> hosted = offerFileToHost(path, IO_MODE_WRITE))
-    return writeInPlace(std::move(*hosted), path, contents, previous);
+  if (std::optional<FileHandle> copy = offerFileToHost(path + kReplacementSuffix, IO_MODE_WRITE))
+    return replaceThroughHost(std::move(*copy), path, contents, previous);
+  // A host that serves the file but leaves its copy to the library could only have it written in place.
+  if (offerFileToHost(path, IO_MODE_READ)) return false;
   return replaceOnDisk(path, contents, previous);
 }
 

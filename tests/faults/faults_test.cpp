@@ -5,11 +5,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <future>
 
 #include "faults/failing_allocator.h"
 #include "support/dct_encoder.h"
+#include "support/host.h"
 #include "support/host_clip.h"
 #include "support/memory_files.h"
 #include "support/scenes.h"
@@ -18,7 +20,9 @@
 namespace k7z::test {
 namespace {
 
-enum class Fault { Read, Write, Allocation };
+// A size fault answers 0. WritesFrom fails every write from the numbered one on, as a full disk does, and
+// ShortWritesFrom has each of them store half of its bytes first.
+enum class Fault { Read, Size, Write, WritesFrom, ShortWritesFrom, Allocation };
 
 // A two-frame clip with sound, on disk for allocation faults and in the host's memory for the others.
 class Trial {
@@ -40,13 +44,31 @@ class Trial {
   template <class Operation>
   auto withFault(Operation operation) {
     if (fault_ == Fault::Read) files_.failingRead = files_.reads + number_;
-    if (fault_ == Fault::Write) files_.failingWrite = files_.writes + number_;
+    if (fault_ == Fault::Size) files_.failingSize = files_.sizes + number_;
+    files_.laterWritesFail = fault_ == Fault::WritesFrom || fault_ == Fault::ShortWritesFrom;
+    files_.shortWrites = fault_ == Fault::ShortWritesFrom;
+    if (fault_ == Fault::Write || files_.laterWritesFail) files_.failingWrite = files_.writes + number_;
     if (fault_ == Fault::Allocation) failLargeAllocation(static_cast<int64_t>(number_));
     const auto result = operation();
     struck = stopFailingAllocations() || files_.reads > files_.failingRead.value_or(UINT64_MAX) ||
+             files_.sizes > files_.failingSize.value_or(UINT64_MAX) ||
              files_.writes > files_.failingWrite.value_or(UINT64_MAX);
-    files_.failingRead = files_.failingWrite = std::nullopt;
+    files_.failingRead = files_.failingSize = files_.failingWrite = std::nullopt;
+    files_.laterWritesFail = false;
     return result;
+  }
+
+  // What io.h asks of a host after a failed save: a sidecar that is missing, empty or cut short gives way to a whole
+  // copy.
+  bool recoverSidecar(const std::string& path) {
+    const auto isWhole = [&](const std::string& file) {
+      if (std::ranges::count(files_.paths(), file) == 0) return false;
+      const Bytes bytes = files_.get(file);
+      return std::string(bytes.begin(), bytes.end()).ends_with("</sidecar>\n");
+    };
+    if (isWhole(path) || !isWhole(path + ".new")) return false;
+    files_.put(path, files_.get(path + ".new"));
+    return true;
   }
 
   TempFolder folder;
@@ -126,15 +148,23 @@ TEST(Faults, ADecodeFailsOrGivesTheRightPixels) {
 }
 
 TEST(Faults, ASidecarHoldsTheNewLookOrTheOldOne) {
-  failEachInTurn({Fault::Read, Fault::Write, Fault::Allocation}, [](Trial& trial) {
+  const std::initializer_list<Fault> faults = {
+      Fault::Read, Fault::Size, Fault::Write, Fault::WritesFrom, Fault::ShortWritesFrom, Fault::Allocation};
+  failEachInTurn(faults, [](Trial& trial) {
     const HostClip clip(trial.clipPath);
     ClipProcessingRecord look = clip.settings();
     look.kelvin = 3200;
     ASSERT_TRUE(K7Z_AAP(clip, &look));
-    ASSERT_TRUE(K7Z_ABW(clip, std::string(5000, 'x').c_str()));
+    const std::string xmp(5000, 'x');
+    ASSERT_TRUE(K7Z_ABW(clip, xmp.c_str()));
     look.kelvin = 7000;
     const bool saved = trial.withFault([&] { return K7Z_AAP(clip, &look); });
-    EXPECT_EQ(clip.settings().kelvin, saved ? 7000 : 3200);
+    // Only a save that could neither finish nor undo what it began leaves the host something to recover.
+    const bool recovered = trial.recoverSidecar(K7Z_AAH(clip));
+    EXPECT_FALSE(saved && recovered);
+    EXPECT_EQ(clip.settings().kelvin, saved || recovered ? 7000 : 3200);
+    TextSink kept;
+    EXPECT_TRUE(K7Z_ABX(clip, &kept) && kept.text == xmp);
   });
 }
 

@@ -339,6 +339,9 @@ TEST_F(Sidecar, FailedReadsAndWritesAreReported) {
   files.failingWrite = files.writes;
   EXPECT_FALSE(writeUserInfo(path, "XMP", "x"));
   EXPECT_EQ(files.get(path), saved);
+  // Only a file that gives no first byte is as empty as its size says.
+  files.put(path, {});
+  EXPECT_TRUE(writeUserInfo(path, "XMP", "x"));
   removeIoInterface();
 
   path = folder / "missing/clip.ZMD";

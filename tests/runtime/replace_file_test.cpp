@@ -111,5 +111,30 @@ TEST_F(ReplaceFile, TheDiskIsTouchedOnlyIfTheHostDeclines) {
   EXPECT_EQ(host.get(path_), bytesOf("host"));
 }
 
+TEST_F(ReplaceFile, AHostIsGivenAWholeCopyBeforeTheFileIsCut) {
+  MemoryFiles host;
+  installIoInterface(&host);
+  host.put(path_, bytesOf("old"));
+  const std::string copy = path_ + kReplacementSuffix;
+  host.failingWrite = host.writes + 1;
+  host.laterWritesFail = true;
+  EXPECT_FALSE(replaceFile(path_, "new", "old"));
+  EXPECT_EQ(host.sizeOf(path_), 0u);
+  EXPECT_EQ(host.get(copy), bytesOf("new"));
+
+  host.failingWrite = std::nullopt;
+  EXPECT_TRUE(replaceFile(path_, "newer", ""));
+  EXPECT_EQ(host.get(path_), bytesOf("newer"));
+  EXPECT_EQ(host.sizeOf(copy), 0u);
+
+  // One that will not take the copy can only have the file written in place.
+  const std::string other = folder_ / "other";
+  host.put(other, bytesOf("old"));
+  host.declineUnknownPaths = true;
+  EXPECT_FALSE(replaceFile(other, "new", "old"));
+  EXPECT_EQ(host.get(other), bytesOf("old"));
+  EXPECT_EQ(fileCount(), 1);
+}
+
 }  // namespace
 }  // namespace k7z::test

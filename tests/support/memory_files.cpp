@@ -94,7 +94,7 @@ uint64_t MemoryFiles::open(const char* path, uint32_t mode) {
 
 uint64_t MemoryFiles::size(uint64_t handle) {
   const std::lock_guard lock(mutex_);
-  return openFiles_.at(handle)->size;
+  return sizes++ == failingSize ? 0 : openFiles_.at(handle)->size;
 }
 
 void MemoryFiles::close(uint64_t handle) {
@@ -114,10 +114,12 @@ ApiBool MemoryFiles::read(void* buffer, uint64_t length, uint64_t offset, uint64
 
 ApiBool MemoryFiles::write(const void* buffer, uint64_t length, uint64_t handle) {
   const std::lock_guard lock(mutex_);
-  if (writes++ == failingWrite) return false;
+  const bool fails = writes == failingWrite || (laterWritesFail && writes > failingWrite.value_or(UINT64_MAX));
+  ++writes;
   File& file = *openFiles_.at(handle);
-  file.store(file.size, {static_cast<const uint8_t*>(buffer), length});
-  return true;
+  const uint64_t stored = !fails ? length : shortWrites ? length / 2 : 0;
+  file.store(file.size, {static_cast<const uint8_t*>(buffer), stored});
+  return !fails;
 }
 
 }  // namespace k7z::test

@@ -28,13 +28,19 @@ class MemoryFiles final : public IoInterface {
 
   // Leaves to the library every path that is not held here, instead of failing reads and creating files.
   bool declineUnknownPaths = false;
-  // The read or write with this number, counted from 0 by `reads` and `writes`, fails.
+  // The read, size query or write with this number, counted from 0 by `reads`, `sizes` and `writes`, fails. A size
+  // query that fails answers 0, as a host does that cannot learn the size.
   std::optional<uint64_t> failingRead;
+  std::optional<uint64_t> failingSize;
   std::optional<uint64_t> failingWrite;
+  // So do all writes after it, as on a full disk; and with `shortWrites` a failing write stores half of its bytes.
+  bool laterWritesFail = false;
+  bool shortWrites = false;
   // Is shown the memory that each read is about to fill.
   std::function<void(std::span<const uint8_t> destination)> onRead;
 
   uint64_t reads = 0;
+  uint64_t sizes = 0;
   uint64_t writes = 0;
   uint64_t bytesRead = 0;
 

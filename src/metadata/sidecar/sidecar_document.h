@@ -37,7 +37,8 @@ class SidecarEdit {
   // that saving would lose, because it could not be read or parsed.
   TiXmlElement* ensureSidecarRoot();
 
-  // The file keeps its old contents when this fails; see `replaceFile`.
+  // The file keeps its old contents when this fails, unless a host's interface could neither write it nor write them
+  // back; a whole copy of the new contents then lies beside it. See `replaceFile`.
   [[nodiscard]] bool save() const;
 
  private:
