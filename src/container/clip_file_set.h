@@ -124,8 +124,10 @@ class ClipFileSet {
 
   // clip_file_set_open.cpp
   OpenResult openK7ZSegments(const std::string& path, ClipInfo& info, MetadataStore& store);
-  void openNeighbours(const SegmentName& name);
-  std::optional<ClipSegment> openNeighbour(const std::optional<std::string>& path, const PixelMap& knownMap) const;
+  // False if a segment that is there could not be read.
+  bool openNeighbours(const SegmentName& name);
+  std::optional<ClipSegment> openNeighbour(const std::optional<std::string>& path, const PixelMap& knownMap,
+                                           bool& failed) const;
   void addSegmentTotals(const ClipFileInfo& file);
   bool adoptSegments(ClipInfo& info);
   bool describeK7ZClip(ClipInfo& info, MetadataStore& store);
