@@ -20,7 +20,7 @@ typedef struct ClipHandle ClipHandle;
 typedef uint32_t ClipLoadState;
 enum K7Z_UINT32 {
   CLIP_LOADED = 0,
-  CLIP_OPEN_FAILED = 2, /**< The file is missing, is no clip, or has no frames. */
+  CLIP_OPEN_FAILED = 2, /**< The file is missing, is no clip, has no frames, or one of its files could not be read. */
   CLIP_OPEN_ERROR = 6,  /**< Something unexpected, such as a lack of memory. */
   CLIP_NOT_LOADED = 7,  /**< A new handle, or one whose clip was closed. */
   CLIP_NULL_HANDLE = 8
@@ -65,7 +65,10 @@ K7Z_API void K7Z_AAF(ClipHandle* clip);
 /** Closes the clip and frees the handle. */
 K7Z_API void K7Z_AAA(ClipHandle* clip);
 
-/** Lets go of the clip's open files, for hosts that hold many clips. Each is opened again when it is next read. */
+/**
+ * Lets go of the clip's open files, for hosts that hold many clips: an open clip holds one for each segment. Each is
+ * opened again when it is next read.
+ */
 K7Z_API void K7Z_AAG(ClipHandle* clip);
 
 /* ---- Size and timing ---- */

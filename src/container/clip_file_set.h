@@ -38,7 +38,8 @@ class ClipFileSet {
   };
 
   // Opens the file and the matching segments on either side of it, and describes the clip in `info` and `store`,
-  // which must be fresh. A file that is no K7Z clip is tried as a movie if there is a `movieOpener`.
+  // which must be fresh. A file that is no K7Z clip is tried as a movie if there is a `movieOpener`. A segment file
+  // that is there but cannot be opened or read whole fails the open with OPEN_READ_FAILED.
   OpenResult open(const std::string& path, ClipInfo& info, MetadataStore& store, const MovieOpener& movieOpener = {});
   void reset();
   // Closes the operating system's files. Each is opened again when it is next read.
@@ -124,8 +125,10 @@ class ClipFileSet {
 
   // clip_file_set_open.cpp
   OpenResult openK7ZSegments(const std::string& path, ClipInfo& info, MetadataStore& store);
-  void openNeighbours(const SegmentName& name);
-  std::optional<ClipSegment> openNeighbour(const std::optional<std::string>& path, const PixelMap& knownMap) const;
+  // False if a segment that is there could not be read.
+  bool openNeighbours(const SegmentName& name);
+  std::optional<ClipSegment> openNeighbour(const std::optional<std::string>& path, const PixelMap& knownMap,
+                                           bool& failed) const;
   void addSegmentTotals(const ClipFileInfo& file);
   bool adoptSegments(ClipInfo& info);
   bool describeK7ZClip(ClipInfo& info, MetadataStore& store);

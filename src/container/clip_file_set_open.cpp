@@ -110,36 +110,41 @@ OpenResult ClipFileSet::openK7ZSegments(const std::string& path, ClipInfo& info,
   ClipFileInfo fileInfo;
   if (const OpenResult result = file->open(path, fileInfo); result != OPEN_OK) return result;
   segments_.push_back({std::move(file), path, std::move(fileInfo)});
-  openNeighbours(SegmentName(path));
+  if (!openNeighbours(SegmentName(path))) return OPEN_READ_FAILED;
   return adoptSegments(info) && describeK7ZClip(info, store) ? OPEN_OK : OPEN_BAD_FILE;
 }
 
-void ClipFileSet::openNeighbours(const SegmentName& name) {
-  if (!name.isValid()) return;
+bool ClipFileSet::openNeighbours(const SegmentName& name) {
+  if (!name.isValid()) return true;
 
+  bool failed = false;
   // Cameras count from 1, so a segment 0 is looked for only from the file that claims to be the first.
   const int32_t lowest = name.firstNumber() == 1 ? 0 : 1;
   for (int32_t n = name.firstNumber() - 1; n >= lowest; --n) {
-    std::optional<ClipSegment> segment = openNeighbour(name.format(n), {});
+    std::optional<ClipSegment> segment = openNeighbour(name.format(n), {}, failed);
     if (!segment) break;
     segments_.insert(segments_.begin(), std::move(*segment));
   }
   // Only the first segment's pixel map is used, so the later ones are spared reading theirs.
-  for (int32_t n = name.firstNumber() + 1;; ++n) {
-    std::optional<ClipSegment> segment = openNeighbour(name.format(n), segments_.front().info.pixelMap);
+  for (int32_t n = name.firstNumber() + 1; !failed; ++n) {
+    std::optional<ClipSegment> segment = openNeighbour(name.format(n), segments_.front().info.pixelMap, failed);
     if (!segment) break;
     segments_.push_back(std::move(*segment));
   }
+  return !failed;
 }
 
+// Nothing where the search ends: at a number without a file, or with a file of another recording. A file that is
+// there but cannot be read sets `failed`, because the clip would lose what lies beyond it.
 std::optional<ClipFileSet::ClipSegment> ClipFileSet::openNeighbour(const std::optional<std::string>& path,
-                                                                   const PixelMap& knownMap) const {
+                                                                   const PixelMap& knownMap, bool& failed) const {
+  if (!path) return std::nullopt;
   auto file = std::make_unique<K7ZFile>();
   ClipFileInfo fileInfo;
   fileInfo.pixelMap = knownMap;
-  if (!path || file->open(*path, fileInfo) != OPEN_OK ||
-      recordingTraits(fileInfo) != recordingTraits(segments_.front().info))
-    return std::nullopt;
+  const OpenResult result = file->open(*path, fileInfo);
+  failed = result == OPEN_READ_FAILED;
+  if (result != OPEN_OK || recordingTraits(fileInfo) != recordingTraits(segments_.front().info)) return std::nullopt;
   return ClipSegment{std::move(file), *path, std::move(fileInfo)};
 }
 

@@ -18,9 +18,10 @@ class MetadataStore;
 enum OpenResult : uint32_t {
   OPEN_OK = 0,
   OPEN_NO_NAME = 1,
-  OPEN_CANNOT_OPEN = 2,
-  OPEN_BAD_FILE = 3,
+  OPEN_CANNOT_OPEN = 2,  // There is no such file.
+  OPEN_BAD_FILE = 3,     // It is no file of this kind, or too damaged to use.
   OPEN_FAILED = 4,
+  OPEN_READ_FAILED = 5,  // It is there, but could not be opened or read whole.
 };
 
 enum CreateResult : uint32_t {

@@ -10,9 +10,32 @@ namespace k7z {
 
 bool AtomSource::readAt(MutableByteSpan destination, uint64_t position) const {
   if (destination.empty() || !fitsWithin(position, destination.size(), length_)) return false;
+  if (window_ && destination.size() <= window_->bytes.length()) return readThroughWindow(destination, position);
   if (file_) return file_->readAt(destination, position);
   std::ranges::copy(bytes_.subspan(position, destination.size()), destination.begin());
   return true;
+}
+
+bool AtomSource::readThroughWindow(MutableByteSpan destination, uint64_t position) const {
+  Window& window = *window_;
+  if (position < window.start || position - window.start + destination.size() > window.length) {
+    window.start = position;
+    window.length = std::min<uint64_t>(window.bytes.length(), length_ - position);
+    if (!file_->readAt(window.bytes.writableBytes().first(window.length), position)) {
+      window.length = 0;
+      return false;
+    }
+  }
+  std::copy_n(window.bytes.bytes().begin() + static_cast<ptrdiff_t>(position - window.start), destination.size(),
+              destination.begin());
+  return true;
+}
+
+void AtomSource::readAhead(size_t size) {
+  if (!file_ || length_ == 0) return;
+  auto window = std::make_shared<Window>();
+  window->bytes = ByteBuffer(std::min<uint64_t>(size, length_));
+  if (window->bytes.length() != 0) window_ = std::move(window);
 }
 
 std::optional<ByteBuffer> AtomSource::bytesAt(uint64_t position, uint64_t size) const {

@@ -1,7 +1,8 @@
 // Walks over sequences of size-prefixed items: K7Z atoms, JPEG 2000 boxes, tagged items and ISO 14496-12 boxes.
-// Nothing here throws; running out of the source simply ends a walk.
+// Nothing here throws; running out of the source simply ends a walk, and so does a read of a file that fails.
 #pragma once
 
+#include <memory>
 #include <optional>
 
 #include "runtime/binary_file.h"
@@ -21,11 +22,27 @@ class AtomSource {
   [[nodiscard]] bool readAt(MutableByteSpan destination, uint64_t position) const;
   // `size` bytes, at least 1: a copy of a file's, or memory wrapped in place.
   std::optional<ByteBuffer> bytesAt(uint64_t position, uint64_t size) const;
+  // Whether a read failed although the file holds the bytes, which tells a fault from the end of the source.
+  bool readFailed() const { return file_ && file_->readFailed(); }
+
+  // From now on a read from the file that needs at most `size` bytes fetches `size` bytes from where it starts, and
+  // later reads are served from them while they can be. Copies of this source share those bytes. Without the memory
+  // for them every read goes to the file, as before.
+  void readAhead(size_t size);
 
  private:
+  struct Window {
+    ByteBuffer bytes;
+    uint64_t start = 0;
+    uint64_t length = 0;  // of the file's bytes that it holds
+  };
+
+  [[nodiscard]] bool readThroughWindow(MutableByteSpan destination, uint64_t position) const;
+
   BinaryFile* file_ = nullptr;
   ByteSpan bytes_;
   uint64_t length_;
+  std::shared_ptr<Window> window_;
 };
 
 // A type and the payload size that a reader expects of it.
@@ -49,6 +66,8 @@ class AtomCursor {
   void alignTo(int exponent);
 
   const AtomSource& source() const { return source_; }
+  // See AtomSource::readAhead.
+  void readAhead(size_t size) { source_.readAhead(size); }
   uint64_t nextPosition() const { return nextPosition_; }
 
   uint32_t currentType() const { return item_.type; }

@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <vector>
 
+#include "runtime/numbers.h"
+
 namespace k7z {
 namespace {
 
@@ -36,6 +38,7 @@ bool BinaryFile::close() {
   readPath_.clear();
   size_ = 0;
   position_ = 0;
+  readFailed_ = false;
   return handle_.close();
 }
 
@@ -55,7 +58,14 @@ bool BinaryFile::seek(uint64_t offset) {
 }
 
 bool BinaryFile::read(MutableByteSpan destination) {
-  if (!reopen() || !handle_.readAt(destination, position_)) return false;
+  if (!reopen()) {
+    readFailed_ = true;
+    return false;
+  }
+  if (!handle_.readAt(destination, position_)) {
+    readFailed_ = readFailed_ || fitsWithin(position_, destination.size(), size_);
+    return false;
+  }
   position_ += destination.size();
   return true;
 }

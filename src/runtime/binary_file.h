@@ -11,6 +11,8 @@ namespace k7z {
 class BinaryFile {
  public:
   [[nodiscard]] bool openForReading(const std::string& path, bool hostOnly = false);
+  // After an open for reading that failed: whether the file is there all the same (FileHandle::existsButFailed).
+  bool existsButFailed() const { return handle_.existsButFailed(); }
   [[nodiscard]] bool openForWriting(const std::string& path);
   // False if written data was lost.
   bool close();
@@ -24,6 +26,9 @@ class BinaryFile {
   [[nodiscard]] bool seek(uint64_t offset);
   // Fills all of `destination` from the position, and advances it.
   [[nodiscard]] bool read(MutableByteSpan destination);
+  // Whether a read has failed since the file was opened, although the file holds the bytes: a fault, where a read
+  // past the end only finds that the file is shorter.
+  bool readFailed() const { return readFailed_; }
   [[nodiscard]] bool readAt(MutableByteSpan destination, uint64_t offset) { return seek(offset) && read(destination); }
   [[nodiscard]] bool append(ByteSpan bytes);
 
@@ -32,6 +37,7 @@ class BinaryFile {
   std::string readPath_;  // Empty for a file that is being written, which cannot be reopened.
   uint64_t size_ = 0;
   uint64_t position_ = 0;
+  bool readFailed_ = false;
 };
 
 // Fails for an empty source, and leaves a partial copy in place. Copying a file onto itself succeeds and does nothing.

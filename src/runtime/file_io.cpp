@@ -22,13 +22,16 @@ class StdioBackend final : public IoInterface {
     return immortal.backend;
   }
 
+  // A failure leaves errno to say why. A folder counts as no such file.
   uint64_t open(const char* path, uint32_t mode) override {
     if (mode != IO_MODE_READ && mode != IO_MODE_WRITE) return K7Z_IO_FAILED;
     std::FILE* file = std::fopen(path, mode == IO_MODE_READ ? "rbe" : "wbe");
     if (!file) return K7Z_IO_FAILED;
     struct stat status {};
     if (fstat(fileno(file), &status) != 0 || S_ISDIR(status.st_mode)) {
+      const int error = S_ISDIR(status.st_mode) ? ENOENT : errno;
       std::fclose(file);
+      errno = error;
       return K7Z_IO_FAILED;
     }
     if (mode == IO_MODE_WRITE) std::setvbuf(file, nullptr, _IONBF, 0);
@@ -64,8 +67,11 @@ std::atomic<IoInterface*> hostInterface = nullptr;
 
 std::optional<FileHandle> openThrough(IoInterface* io, const std::string& path, IoMode mode) {
   const uint64_t handle = io ? io->open(path.c_str(), mode) : K7Z_IO_NOT_HANDLED;
+  const int error = errno;
   if (handle == K7Z_IO_NOT_HANDLED) return std::nullopt;
-  return handle == K7Z_IO_FAILED ? FileHandle() : FileHandle(*io, handle);
+  if (handle != K7Z_IO_FAILED) return FileHandle(*io, handle);
+  const bool missing = io != &StdioBackend::instance() || error == ENOENT || error == ENOTDIR;
+  return missing ? FileHandle() : FileHandle::existingFileThatFailed();
 }
 
 }  // namespace
@@ -74,11 +80,18 @@ void installIoInterface(IoInterface* host) { hostInterface = host; }
 void removeIoInterface() { hostInterface = nullptr; }
 bool hasIoInterface() { return hostInterface != nullptr; }
 
+FileHandle FileHandle::existingFileThatFailed() {
+  FileHandle none;
+  none.existsButFailed_ = true;
+  return none;
+}
+
 FileHandle& FileHandle::operator=(FileHandle&& other) noexcept {
   if (this != &other) {
     close();
     io_ = std::exchange(other.io_, nullptr);
     handle_ = other.handle_;
+    existsButFailed_ = other.existsButFailed_;
   }
   return *this;
 }

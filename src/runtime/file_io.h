@@ -21,11 +21,17 @@ class FileHandle {
  public:
   FileHandle() = default;
   FileHandle(IoInterface& io, uint64_t handle) : io_(&io), handle_(handle) {}
+  // None, from an open that failed although the file is there.
+  static FileHandle existingFileThatFailed();
   FileHandle(FileHandle&& other) noexcept { *this = std::move(other); }
   FileHandle& operator=(FileHandle&& other) noexcept;
   ~FileHandle() { close(); }
 
   explicit operator bool() const { return io_ != nullptr; }
+  // Of none that an open gave: true if the file is there but could not be opened, as when the process has no file
+  // descriptor left; false if there is no such file. Only standard I/O tells the two apart: when a host's interface
+  // fails an open, the file counts as missing.
+  bool existsButFailed() const { return existsButFailed_; }
 
   uint64_t size() const;
   // Fills all of `destination`, or fails.
@@ -38,6 +44,7 @@ class FileHandle {
  private:
   IoInterface* io_ = nullptr;
   uint64_t handle_ = 0;
+  bool existsButFailed_ = false;
 };
 
 FileHandle openFile(const std::string& path, IoMode mode);

@@ -2,6 +2,7 @@
 #include "clip_fixture.h"
 #include "container/frame/frame_visitor.h"
 #include "container/segment/k7z_file.h"
+#include "support/clip/byte_writer.h"
 
 namespace k7z::test {
 namespace {
@@ -318,6 +319,30 @@ TEST_F(ClipTest, OpeningALongClipReadsOnlyALongerIndex) {
   EXPECT_LT(costs[0].second, 4096u + 1500) << "one page of the first frame, and a few small atoms";
   EXPECT_EQ(costs[1].first, costs[0].first);
   EXPECT_EQ(costs[1].second - costs[0].second, 1000u * (12 + 8));
+}
+
+// Read one by one, the heads of 8-byte atoms would cost a host call for every 8 bytes.
+TEST_F(ClipTest, AScanReadsAFileOfManyAtomsInLargePieces) {
+  ClipDescription clip = noiseClip(0x300, 3);
+  clip.audio = ClipAudio{};
+  clip.finished = false;
+  const BuiltSegment built = buildClip(clip)[0];
+  constexpr size_t kPaddingSize = size_t{4} << 20;
+  Bytes padded = built.bytes;
+  clip::ByteWriter padding;
+  while (padding.size() < kPaddingSize) padding.u32(8).text("ZPAD");
+  padded.insert(padded.begin() + built.frames[1].offset, padding.view().begin(), padding.view().end());
+
+  std::vector<uint64_t> reads;
+  for (const Bytes& file : {built.bytes, padded}) {
+    files.reads = 0;
+    ASSERT_EQ(openBytes(file), OPEN_OK);
+    reads.push_back(files.reads);
+    EXPECT_EQ(set.videoFrameCount(), 3u);
+    EXPECT_EQ(rawFrame(3), payloadOf(frameAtom(clip, 2)));
+    expectAudio(0, 4004, 4004);
+  }
+  EXPECT_LE(reads[1], reads[0] + kPaddingSize / (1 << 20)) << "for " << kPaddingSize / 8 << " atoms";
 }
 
 TEST_F(ClipTest, PictureBytesGoFromTheFileStraightIntoTheCodecInput) {

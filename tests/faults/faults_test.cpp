@@ -1,5 +1,5 @@
-// Fails each read, each write and each large allocation of an operation in turn. Every trial runs in a process of its
-// own, so that it starts with empty caches and, under AddressSanitizer, ends with a leak check.
+// Fails each read, each write, each large allocation and each file open of an operation in turn. Every trial runs in a
+// process of its own, so that it starts with empty caches and, under AddressSanitizer, ends with a leak check.
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -10,10 +10,12 @@
 #include <future>
 
 #include "faults/failing_allocator.h"
+#include "faults/failing_file_open.h"
 #include "support/dct_encoder.h"
 #include "support/host.h"
 #include "support/host_clip.h"
 #include "support/memory_files.h"
+#include "support/qrix_movie.h"
 #include "support/scenes.h"
 #include "support/wavelet_encoder.h"
 
@@ -21,17 +23,34 @@ namespace k7z::test {
 namespace {
 
 // A size fault answers 0. WritesFrom fails every write from the numbered one on, as a full disk does, and
-// ShortWritesFrom has each of them store half of its bytes first.
-enum class Fault { Read, Size, Write, WritesFrom, ShortWritesFrom, Allocation };
+// ShortWritesFrom has each of them store half of its bytes first. An open fault fails a file's open as a process
+// short of descriptors does.
+enum class Fault { Read, Size, Write, WritesFrom, ShortWritesFrom, Allocation, Open };
 
-// A two-frame clip with sound, on disk for allocation faults and in the host's memory for the others.
+// Writes a clip's files into a folder and answers the path that opens it.
+using ClipMaker = std::function<std::string(const std::string& folder)>;
+
+ClipMaker k7zClip(const ClipDescription& description) {
+  return [description](const std::string& folder) { return writeClip(description, folder); };
+}
+
+// A two-frame clip with sound.
+ClipDescription twoFrames(const FrameEncoder& encoder = jpeg2000Encoder()) {
+  ClipDescription description = clipOfScene(chartScene, 128, 64, encoder, {.interPlaneMode = 1});
+  description.frameCount = 2;
+  description.audio = ClipAudio{};
+  return description;
+}
+
+// On disk for allocation and open faults, and in the host's memory for the others.
 class Trial {
  public:
-  Trial(const ClipDescription& description, Fault fault, uint64_t number) : fault_(fault), number_(number) {
+  Trial(const ClipMaker& clip, Fault fault, uint64_t number) : fault_(fault), number_(number) {
     EXPECT_TRUE(shakeHands());
-    clipPath = writeClip(description, folder.path());
-    if (fault == Fault::Allocation) return;
-    files_.put(clipPath, readFileBytes(clipPath));
+    clipPath = clip(folder.path());
+    if (fault == Fault::Allocation || fault == Fault::Open) return;
+    for (const auto& file : std::filesystem::directory_iterator(folder.path()))
+      files_.put(file.path(), readFileBytes(file.path()));
     K7Z_HAH(&files_);
   }
   ~Trial() {
@@ -49,8 +68,10 @@ class Trial {
     files_.shortWrites = fault_ == Fault::ShortWritesFrom;
     if (fault_ == Fault::Write || files_.laterWritesFail) files_.failingWrite = files_.writes + number_;
     if (fault_ == Fault::Allocation) failLargeAllocation(static_cast<int64_t>(number_));
+    if (fault_ == Fault::Open) failFileOpen(static_cast<int64_t>(number_));
     const auto result = operation();
-    struck = stopFailingAllocations() || files_.reads > files_.failingRead.value_or(UINT64_MAX) ||
+    struck = stopFailingAllocations() || stopFailingFileOpens() ||
+             files_.reads > files_.failingRead.value_or(UINT64_MAX) ||
              files_.sizes > files_.failingSize.value_or(UINT64_MAX) ||
              files_.writes > files_.failingWrite.value_or(UINT64_MAX);
     files_.failingRead = files_.failingSize = files_.failingWrite = std::nullopt;
@@ -84,18 +105,14 @@ class Trial {
 using Scenario = std::function<void(Trial&)>;
 
 void failEachInTurn(std::initializer_list<Fault> faults, const Scenario& scenario,
-                    const FrameEncoder& encoder = jpeg2000Encoder()) {
+                    const ClipMaker& clip = k7zClip(twoFrames())) {
   enum Outcome { kSurvived = 0, kNotReached = 10, kMisbehaved = 11 };
-  ClipDescription description = clipOfScene(chartScene, 128, 64, encoder, {.interPlaneMode = 1});
-  description.frameCount = 2;
-  description.audio = ClipAudio{};
-
   for (const Fault fault : faults) {
     for (uint64_t number = 0;; ++number) {
       std::fflush(nullptr);
       if (fork() == 0) {
         const bool struck = [&] {
-          Trial trial(description, fault, number);
+          Trial trial(clip, fault, number);
           scenario(trial);
           return trial.struck;
         }();
@@ -110,9 +127,9 @@ void failEachInTurn(std::initializer_list<Fault> faults, const Scenario& scenari
   }
 }
 
-// All the pictures and sound of a clip.
+// All the pictures, sound and timecodes of a clip.
 std::vector<Bytes> contentOf(ClipHandle* clip) {
-  std::vector<Bytes> content;
+  std::vector<Bytes> content{bytesOf(K7Z_ABE(clip, 0)), bytesOf(K7Z_ABF(clip, 0))};
   for (uint64_t frame = 0; frame < K7Z_AAX(clip); ++frame) {
     Picture picture(clip, DECODE_QUARTER_RES_GOOD, PIXEL_RGB16);
     EXPECT_EQ(picture.decode(clip, frame), STATUS_OK);
@@ -125,11 +142,30 @@ std::vector<Bytes> contentOf(ClipHandle* clip) {
 }
 
 TEST(Faults, AnOpenFailsOrGivesTheWholeClip) {
-  failEachInTurn({Fault::Read, Fault::Allocation}, [](Trial& trial) {
+  ClipDescription segments = twoFrames();
+  segments.frameCount = 3;
+  segments.framesPerSegment = 1;
+  ClipDescription legacy = twoFrames();
+  legacy.version = 0x300;
+  ClipDescription cutOff = twoFrames();
+  cutOff.frameCount = 4;
+  cutOff.finished = false;
+  const ClipMaker movie = [](const std::string& folder) {
+    QrixMovie qrix = qrixMovie(readFileBytes(testDataPath("jpegxs/high_quadratic_14.jxs")), 200, 96);
+    qrix.frameCount = 2;
+    qrix.audio = MovieAudio{};
+    qrix.timecode = MovieTimecode{.frameNumber = 25};
+    writeFileBytes(folder + "/A001.MOV", buildMovie(qrix).bytes);
+    return folder + "/A001.MOV";
+  };
+
+  const Scenario open = [](Trial& trial) {
     const Owned<ClipHandle, K7Z_AAA> clip(K7Z_AAB());
     if (trial.withFault([&] { return K7Z_AAE(clip, trial.clipPath.c_str()); }) != CLIP_LOADED) return;
     EXPECT_TRUE(contentOf(clip) == contentOf(HostClip(trial.clipPath)));
-  });
+  };
+  for (const ClipMaker& clip : {k7zClip(twoFrames()), k7zClip(segments), k7zClip(legacy), k7zClip(cutOff), movie})
+    failEachInTurn({Fault::Read, Fault::Allocation, Fault::Open}, open, clip);
 }
 
 TEST(Faults, ADecodeFailsOrGivesTheRightPixels) {
@@ -144,7 +180,7 @@ TEST(Faults, ADecodeFailsOrGivesTheRightPixels) {
     EXPECT_TRUE(status == STATUS_DECODE_FAILED || (status == STATUS_OK && first.bytes == second.bytes)) << status;
   };
   for (const FrameEncoder& encoder : {jpeg2000Encoder(), waveletEncoder(), dctEncoder()})
-    failEachInTurn({Fault::Read, Fault::Allocation}, decode, encoder);
+    failEachInTurn({Fault::Read, Fault::Allocation}, decode, k7zClip(twoFrames(encoder)));
 }
 
 TEST(Faults, ASidecarHoldsTheNewLookOrTheOldOne) {

@@ -6,6 +6,9 @@
 namespace k7z {
 namespace {
 
+// A file may hold millions of small atoms, and each read may be a call to a host.
+constexpr size_t kScanReadSize = size_t{1} << 20;
+
 class ScanLists {
  public:
   explicit ScanLists(const ClipHeaderAtom& header) : header_(header), audio_(header.version()) {
@@ -67,8 +70,11 @@ class ScanLists {
 
 std::optional<SegmentIndexes> scanAtoms(AtomCursor& cursor, const ClipHeaderAtom& header) {
   ScanLists lists(header);
+  cursor.readAhead(kScanReadSize);
   for (; cursor.next(); cursor.alignTo(header.alignmentExponent))
     if (!lists.add(cursor)) return std::nullopt;
+  // A read that failed ends the walk as the end of the file would, but the atoms after it are unknown.
+  if (cursor.source().readFailed()) return std::nullopt;
   return lists.finish();
 }
 

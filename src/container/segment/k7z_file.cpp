@@ -65,13 +65,14 @@ OpenResult K7ZFile::open(const std::string& path, ClipFileInfo& info, MetadataSt
 OpenResult K7ZFile::open(const std::string& path, ClipFileInfo& info) {
   if (path.empty()) return OPEN_NO_NAME;
   close();
-  if (!file_.openForReading(path)) return OPEN_CANNOT_OPEN;
+  if (!file_.openForReading(path)) return file_.existsButFailed() ? OPEN_READ_FAILED : OPEN_CANNOT_OPEN;
 
   const bool skipPixelMap = info.pixelMap.count() != 0;
   std::optional<SegmentContents> contents = HeaderReader(file_, skipPixelMap).read();
   if (!contents || readPart(FileRange{0, contents->header.atomSize}, 0, info.rawHeader) == 0) {
+    const bool readFailed = file_.readFailed();
     close();
-    return OPEN_BAD_FILE;
+    return readFailed ? OPEN_READ_FAILED : OPEN_BAD_FILE;
   }
   indexes_ = std::move(contents->indexes);
   hasStreamB_ = contents->header.hasStreamB();
@@ -82,6 +83,12 @@ OpenResult K7ZFile::open(const std::string& path, ClipFileInfo& info) {
   describeIndexes(indexes_, info);
   if (!skipPixelMap) info.pixelMap = std::move(contents->pixelMap);
   measureAudio(contents->header.version(), info.audioChannelCount);
+  // Whatever read failed, the segment is not known whole: a trailer that could not be read is no reason to scan, nor
+  // is a block header a reason to count no sound.
+  if (file_.readFailed()) {
+    close();
+    return OPEN_READ_FAILED;
+  }
   correctChannelCount(info);
   info.audioSampleCount = audio_.sampleCount;
   return OPEN_OK;
@@ -134,7 +141,8 @@ void K7ZFile::measureAudio(uint16_t version, uint32_t channels) {
   for (uint64_t n = 1; n <= blockCount; ++n) audio_.sampleCount += sampleBytes(n) / audio_.bytesPerSample;
 }
 
-// Before version 5 a block says how long its header is, which is noted, and how many bytes of sound follow.
+// Before version 5 a block says how long its header is, which is noted, and how many bytes of sound follow. One too
+// short for that holds none. A read that fails answers 0 too, and fails the open.
 uint64_t K7ZFile::readLegacyBlockHeader(uint64_t n) {
   constexpr size_t kWordCountOffset = 8;
   std::array<uint8_t, 12> fields;

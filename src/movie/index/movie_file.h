@@ -29,6 +29,7 @@ class MovieFile {
   }
 
   WindowedFileSource& source() { return source_; }
+  const WindowedFileSource& source() const { return source_; }
 
  private:
   WindowedFileSource source_;

@@ -103,7 +103,10 @@ OpenResult MovClipFile::open(const std::string& path, ClipFileInfo& info, Metada
   kind_ = header().codec == fourCC("QRIX") ? CLIP_KIND_QRIX_MOVIE : CLIP_KIND_K7Z_MOVIE;
   info.clipId = header().clipDigest;
   setCameraKeys(header(), store);
-  describeStartTimes(info, store);
+  if (!describeStartTimes(info, store)) {
+    close();
+    return OPEN_BAD_FILE;
+  }
   return OPEN_OK;
 }
 
@@ -151,13 +154,20 @@ bool MovClipFile::describeAudio(ClipFileInfo& info, MetadataStore& store) {
   return true;
 }
 
-void MovClipFile::describeStartTimes(ClipFileInfo& info, MetadataStore& store) {
-  const MovieStartTimes times = movieStartTimes(header(), container_->readTimecodeSample());
+bool MovClipFile::describeStartTimes(ClipFileInfo& info, MetadataStore& store) {
+  // Without a sample the timecode starts at one hour, but one that cannot be read would start it there wrongly.
+  std::optional<uint32_t> frameNumber;
+  if (container_->hasTimecodeSample()) {
+    frameNumber = container_->readTimecodeSample();
+    if (!frameNumber) return false;
+  }
+  const MovieStartTimes times = movieStartTimes(header(), frameNumber);
   info.edgeTimecodeText = times.edgeTimecode;
   info.absoluteTimecodeText = times.absoluteTimecode;
   if (!times.localDate.empty()) store.setString("local_date", times.localDate);
   if (!times.localTime.empty()) store.setString("local_time", times.localTime);
   store.setInt("user_timecode_preference", times.preferAbsolute);
+  return true;
 }
 
 void MovClipFile::applyHeader(ClipInfo& info, MetadataStore& store) {

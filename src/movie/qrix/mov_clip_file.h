@@ -16,7 +16,8 @@ class MovClipFile final : public MovieMediaFile {
   ~MovClipFile() override;
 
   ClipKind kind() const override { return kind_; }
-  // OPEN_OK or OPEN_BAD_FILE. Audio in a format that clips cannot have is no failure: the clip has none.
+  // OPEN_OK or OPEN_BAD_FILE. Audio in a format that clips cannot have is no failure: the clip has none. A timecode
+  // sample that cannot be read fails the open, where a movie without one starts at one hour.
   OpenResult open(const std::string& path, ClipFileInfo& info, MetadataStore& store) override;
   void close() override;
 
@@ -37,7 +38,7 @@ class MovClipFile final : public MovieMediaFile {
   const MovClipHeader& header() const;
   bool describeVideo(ClipFileInfo& info) const;
   bool describeAudio(ClipFileInfo& info, MetadataStore& store);
-  void describeStartTimes(ClipFileInfo& info, MetadataStore& store);
+  bool describeStartTimes(ClipFileInfo& info, MetadataStore& store);
   size_t storedSampleSize() const { return audioFormat_ == AUDIO_FORMAT_FLOAT32 ? 4 : 3; }
 
   std::unique_ptr<MovContainer> container_;  // Never null; it has no frames and no audio while the file is closed.

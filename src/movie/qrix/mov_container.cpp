@@ -91,10 +91,14 @@ uint64_t MovContainer::readAudioChunk(uint64_t n, uint64_t offset, std::span<uin
   return movieFile_.source().readAt(destination.first(length), chunk->offset + offset) ? length : 0;
 }
 
-std::optional<uint32_t> MovContainer::readTimecodeSample() {
-  uint8_t sample[4];
+bool MovContainer::hasTimecodeSample() const {
   const uint64_t offset = header_.timecodeSampleOffset;
-  if (offset == 0 || !movieFile_.source().readAt(sample, offset)) return std::nullopt;
+  return offset != 0 && fitsWithin(offset, sizeof(uint32_t), movieFile_.source().fileLength());
+}
+
+std::optional<uint32_t> MovContainer::readTimecodeSample() {
+  uint8_t sample[sizeof(uint32_t)];
+  if (!hasTimecodeSample() || !movieFile_.source().readAt(sample, header_.timecodeSampleOffset)) return std::nullopt;
   return readBigEndian32(sample);
 }
 

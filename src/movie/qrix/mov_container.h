@@ -39,7 +39,9 @@ class MovContainer {
   // Reads from `offset` in the chunk until it ends or `destination` is full. Answers the bytes read, 0 on failure.
   uint64_t readAudioChunk(uint64_t n, uint64_t offset, std::span<uint8_t> destination);
 
-  // The frame number that the timecode starts at.
+  // Whether the timecode track has a sample inside the file.
+  bool hasTimecodeSample() const;
+  // The frame number that the timecode starts at. Nothing if there is no sample or it could not be read.
   std::optional<uint32_t> readTimecodeSample();
 
  private:

@@ -1,0 +1,15 @@
+// This program's fopen, which the library uses too, can be made to fail as it does when the process has no file
+// descriptor left.
+#pragma once
+
+#include <cstdint>
+
+namespace k7z::test {
+
+// The file open with this number, counted from 0 and from now, fails with EMFILE.
+void failFileOpen(int64_t number);
+
+// Lets all succeed again. True if one was refused.
+bool stopFailingFileOpens();
+
+}  // namespace k7z::test
