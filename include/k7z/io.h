@@ -18,9 +18,10 @@ enum IoMode {
  * Serves every file that the library reads or writes. An open file keeps the interface that opened it, so the object
  * must outlive those files. It is called from the host's threads and from the library's.
  *
- * Sidecars are edited, and must not lose what the library could not read. K7Z_IO_FAILED to an IO_MODE_READ open says
- * that the file is not there, and a save makes it anew; for a file that is there but cannot be read, answer a handle
- * whose reads fail. A size of 0 is taken as an empty file only if a read of its first byte fails.
+ * K7Z_IO_FAILED to an IO_MODE_READ open says that the file is not there: a clip's segments end before it, and a save
+ * makes a sidecar anew. For a file that is there but cannot be read, answer a handle whose reads fail, so that a clip
+ * fails to open rather than open short, and a sidecar is not replaced by one that lost what could not be read. A size
+ * of 0 is taken for an empty file only if a read of its first byte fails; otherwise the file counts as one that failed.
  *
  * A save cannot rename, so it first writes the new text to a file beside the sidecar, named as the sidecar with ".new"
  * appended, and cuts and writes the sidecar only once that copy is whole. The copy is emptied when the sidecar is

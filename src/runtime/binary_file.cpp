@@ -23,8 +23,13 @@ bool BinaryFile::openForReading(const std::string& path, bool hostOnly) {
   close();
   handle_ = hostOnly ? openFileHostOnly(path, IO_MODE_READ) : openFile(path, IO_MODE_READ);
   if (!handle_) return false;
+  const std::optional<uint64_t> size = handle_.size();
+  if (!size) {
+    handle_ = FileHandle::existingFileThatFailed();
+    return false;
+  }
   readPath_ = path;
-  size_ = handle_.size();
+  size_ = *size;
   return true;
 }
 

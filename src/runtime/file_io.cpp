@@ -96,7 +96,13 @@ FileHandle& FileHandle::operator=(FileHandle&& other) noexcept {
   return *this;
 }
 
-uint64_t FileHandle::size() const { return io_ ? io_->size(handle_) : 0; }
+std::optional<uint64_t> FileHandle::size() const {
+  if (!io_) return std::nullopt;
+  const uint64_t size = io_->size(handle_);
+  uint8_t first = 0;
+  if (size == 0 && readAt({&first, 1}, 0)) return std::nullopt;
+  return size;
+}
 
 bool FileHandle::readAt(MutableByteSpan destination, uint64_t offset) const {
   return io_ && io_->read(destination.data(), destination.size(), offset, handle_);

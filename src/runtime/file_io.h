@@ -33,7 +33,9 @@ class FileHandle {
   // fails an open, the file counts as missing.
   bool existsButFailed() const { return existsButFailed_; }
 
-  uint64_t size() const;
+  // Nothing if the size is unknown. A host's interface answers 0 when it cannot learn one, so 0 holds only for a file
+  // that gives no first byte.
+  std::optional<uint64_t> size() const;
   // Fills all of `destination`, or fails.
   [[nodiscard]] bool readAt(MutableByteSpan destination, uint64_t offset) const;
   // Appends. Nothing is held back in a buffer, so a failure is reported by the write that met it.

@@ -10,10 +10,10 @@ bool TextFile::load(const std::string& path) {
   text_.clear();
   cursor_ = 0;
   const FileHandle file = openFile(path, IO_MODE_READ);
-  const uint64_t size = file.size();
-  if (!file || size > kMaxSize) return false;
+  const std::optional<uint64_t> size = file.size();
+  if (!size || *size > kMaxSize) return false;
 
-  std::string text(size, '\0');
+  std::string text(*size, '\0');
   if (!file.readAt({reinterpret_cast<uint8_t*>(text.data()), text.size()}, 0)) return false;
   text_ = std::move(text);
   return true;

@@ -189,7 +189,8 @@ class HostileFiles : public ClipTest, public testing::WithParamInterface<uint16_
     Bytes item(set.maxTrackItemSize());
     for (uint64_t n = 1; n <= 2; ++n) EXPECT_LE(set.readTrackItem(0, n, item), item.size());
     EXPECT_LE(set.readPixelMapAtom().size(), file.size());
-    EXPECT_LE(largestRead, file.size());
+    // An empty file is asked for its first byte all the same, since a host answers 0 for a size it cannot learn.
+    EXPECT_LE(largestRead, std::max<size_t>(file.size(), 1));
     files.onRead = nullptr;
     return opened;
   }

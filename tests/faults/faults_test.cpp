@@ -165,7 +165,7 @@ TEST(Faults, AnOpenFailsOrGivesTheWholeClip) {
     EXPECT_TRUE(contentOf(clip) == contentOf(HostClip(trial.clipPath)));
   };
   for (const ClipMaker& clip : {k7zClip(twoFrames()), k7zClip(segments), k7zClip(legacy), k7zClip(cutOff), movie})
-    failEachInTurn({Fault::Read, Fault::Allocation, Fault::Open}, open, clip);
+    failEachInTurn({Fault::Read, Fault::Size, Fault::Allocation, Fault::Open}, open, clip);
 }
 
 TEST(Faults, ADecodeFailsOrGivesTheRightPixels) {

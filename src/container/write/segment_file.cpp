@@ -40,8 +40,9 @@ bool SegmentFile::write(ByteSpan bytes) {
     return true;
   }
   // Some of it may have arrived. If the file cannot say how much, no later position can be trusted.
-  if (const uint64_t size = handle_.size(); size >= written_ && size - written_ <= bytes.size()) {
-    written_ = size;
+  if (const std::optional<uint64_t> size = handle_.size();
+      size && *size >= written_ && *size - written_ <= bytes.size()) {
+    written_ = *size;
   } else {
     handle_.close();
   }

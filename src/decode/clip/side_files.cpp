@@ -29,7 +29,8 @@ std::string_view withoutSegmentSuffix(std::string_view stem) {
 // Hosts rely on files above the text loader's limit not being listed.
 bool isPresent(const std::string& path) {
   const FileHandle file = openFile(path, IO_MODE_READ);
-  return file && file.size() <= TextFile::kMaxSize;
+  const std::optional<uint64_t> size = file.size();
+  return size && *size <= TextFile::kMaxSize;
 }
 
 }  // namespace

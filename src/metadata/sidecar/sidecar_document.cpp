@@ -19,18 +19,14 @@ constexpr const char* kDoctype = "!DOCTYPE ZAVXIF";
 std::mutex sidecarMutex;
 
 // Empty for a file that is missing, which is what a failed open means, or empty; nothing for one that is too large or
-// cannot be read. A size of 0 is also what a host's interface answers when it cannot learn the size, so a file is
-// empty only if it refuses to give a first byte.
+// cannot be read.
 std::optional<std::string> readBytes(const std::string& path) {
   const FileHandle file = openFile(path, IO_MODE_READ);
   if (!file) return std::string();
-  const uint64_t size = file.size();
-  if (size > kMaxSidecarSize) return std::nullopt;
-  if (size == 0) {
-    uint8_t first = 0;
-    return file.readAt({&first, 1}, 0) ? std::nullopt : std::optional<std::string>(std::in_place);
-  }
-  std::string bytes(size, '\0');
+  const std::optional<uint64_t> size = file.size();
+  if (!size || *size > kMaxSidecarSize) return std::nullopt;
+  if (*size == 0) return std::string();
+  std::string bytes(*size, '\0');
   if (!file.readAt({reinterpret_cast<uint8_t*>(bytes.data()), bytes.size()}, 0)) return std::nullopt;
   return bytes;
 }

@@ -15,7 +15,7 @@ bool WindowedFileSource::open(const std::string& path) {
   }
   if (!file_) return false;
   window_.reserve(kWindowSize);
-  fileLength_ = file_.size();
+  fileLength_ = file_.size().value_or(0);
   if (fileLength_ > 0) return true;
   close();
   return false;
