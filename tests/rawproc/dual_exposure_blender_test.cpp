@@ -207,7 +207,8 @@ TEST(DualExposureBlender, BlendingOnlyAroundTheHighlightsChangesNothing) {
   // Single pixels in the four corners and on the four edges, where the areas are cut shortest.
   const auto rim = [](int width, int height) {
     return [=](int x, int y) {
-      const bool column = x == 0 || x == width - 1 || x == width / 2, row = y == 0 || y == height - 1 || y == height / 2;
+      const bool column = x == 0 || x == width - 1 || x == width / 2,
+                 row = y == 0 || y == height - 1 || y == height / 2;
       return column && row && !(x == width / 2 && y == height / 2) ? 0.875 : 0.0;
     };
   };
@@ -215,10 +216,11 @@ TEST(DualExposureBlender, BlendingOnlyAroundTheHighlightsChangesNothing) {
     int width, height;
     std::function<double(int, int)> weight;
   };
-  // Sides of one less than a power of two have the most levels for their size; wide and tall frames have the largest
-  // blurs against their levels; the smallest frames have the fewest levels.
-  const Case cases[] = {{1301, 1030, cells},        {1023, 1023, rim(1023, 1023)}, {2047, 257, rim(2047, 257)},
-                        {257, 2047, rim(257, 2047)}, {1025, 511, rim(1025, 511)},   {4095, 65, rim(4095, 65)},
+  // At sides of a power of two, or one less, an area around a single pixel in a corner is only just big enough for the
+  // frame's levels. Wide and tall frames have the largest blurs against their levels, and the smallest the fewest
+  // levels.
+  const Case cases[] = {{1301, 1030, cells},         {1023, 1023, rim(1023, 1023)}, {2047, 257, rim(2047, 257)},
+                        {257, 2047, rim(257, 2047)}, {1025, 512, rim(1025, 512)},   {4095, 65, rim(4095, 65)},
                         {127, 127, rim(127, 127)},   {63, 33, rim(63, 33)},         {37, 7, rim(37, 7)}};
   for (const Case& test : cases) {
     SCOPED_TRACE(testing::Message() << test.width << "x" << test.height);
