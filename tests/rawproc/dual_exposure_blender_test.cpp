@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 
 #include "grid_planes.h"
 #include "rawproc/dual/gaussian_blur.h"
@@ -186,16 +187,13 @@ RgbGrids wholeFrameBlend(const RgbPlanes& first, const RgbPlanes& second, Plane<
   const ImageSize size = sizeOf(weights);
   const int levels = std::max(pyramidLevelLimit(size) - 4, 2);
   const float softness = static_cast<float>(std::max(size.width, size.height)) / 256;
-  const RgbWorkPlanes<uint16_t> withTrails(size);
+  std::optional<RgbWorkPlanes<uint16_t>> withTrails;
   if (const auto motion = findMotionMask(first, second, weights, softness)) {
-    EXPECT_TRUE(writePlanes(PyramidBlend(second, first, *motion, levels), withTrails));
-  } else {
-    for (size_t c = 0; c < 3; ++c)
-      for (size_t y = 0; y < size.height; ++y) std::copy_n(second[c].row(y), size.width, withTrails[c].row(y));
+    EXPECT_TRUE(writePlanes(PyramidBlend(second, first, *motion, levels), withTrails.emplace(size)));
   }
   const WorkPlane<float> mask(size);
   EXPECT_TRUE(GaussianBlurJob(softness).blur(weights, mask));
-  return readImage(PyramidBlend(first, withTrails, mask, levels));
+  return readImage(PyramidBlend(first, withTrails ? RgbPlanes(*withTrails) : second, mask, levels));
 }
 
 TEST(DualExposureBlender, BlendingOnlyAroundTheHighlightsChangesNothing) {
