@@ -114,13 +114,10 @@ class Linearizer {
     // The square is rounded once, and the division by 65536 is exact.
     if (byPowerOfTwo_) return v * v * splat(1.0f / 65536);
 #if HWY_NATIVE_FMA
-    // square / 65535 = square / 65536 + square * (2^-32 + 2^-48 + 2^-64 + ...). The first term is exact inside the last
-    // fused step. The second is summed from the square's rounded value and its exact error, with the series held in two
-    // floats. Codes that fall nearly halfway between two floats need all of it; a test holds every code to the table.
-    const Floats square = v * v, error = hn::MulSub(v, v, square);
-    const Floats rest = hn::MulAdd(square, splat(0x1.0001p-32f),
-                                   hn::MulAdd(square, splat(0x1.0001p-64f), error * splat(0x1.0001p-32f)));
-    return hn::MulAdd(v, v * splat(1.0f / 65536), rest);
+    // square / 65535 = square / 65536 + square / (65535 * 65536). The first term is exact inside the fused step. The
+    // second, v * (v * 2^-32 (1 + 2^-16)), is rounded twice, which tips no code that lies nearly halfway between two
+    // floats; rounding the square first tipped three. A test holds every code to the table on every target.
+    return hn::MulAdd(v, v * splat(1.0f / 65536), v * (v * splat(0x1.0001p-32f)));
 #else
     return hn::Combine(kFloats, overOdd(hn::UpperHalf(HalfIntTag(), samples)), overOdd(hn::LowerHalf(samples)));
 #endif
