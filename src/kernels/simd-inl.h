@@ -101,22 +101,41 @@ HWY_INLINE Floats weightedSum(const Vec3& weights, Floats r, Floats g, Floats b,
 
 HWY_INLINE Floats medianOf(Floats a, Floats b, Floats c) { return hn::Max(hn::Min(a, b), hn::Min(hn::Max(a, b), c)); }
 
-// Undoes the square law of 16-bit samples, by arithmetic in place of a table of 65536 floats.
+// Undoes the square law of 16-bit samples, by arithmetic in place of a table of 65536 floats. Each value is the exact
+// quotient rounded once to single precision, as the table would hold it, on every target.
 class Linearizer {
  public:
   HWY_INLINE explicit Linearizer(SampleEncoding encoding)
-      : linear_(encoding == SampleEncoding::kLinear),
-        excess_(encoding == SampleEncoding::kSquareLaw65536 ? 0.0f : static_cast<float>(1.0 / 65535 - 1.0 / 65536)) {}
+      : linear_(encoding == SampleEncoding::kLinear), byPowerOfTwo_(encoding == SampleEncoding::kSquareLaw65536) {}
 
-  // The large term is exact until the fused add, so the result is the rounded quotient but for near ties.
   HWY_INLINE Floats operator()(Ints samples) const {
     const Floats v = toFloats(samples);
-    return linear_ ? v : hn::MulAdd(v, v * splat(1.0f / 65536), v * v * splat(excess_));
+    if (linear_) return v;
+    // The square is rounded once, and the division by 65536 is exact.
+    if (byPowerOfTwo_) return v * v * splat(1.0f / 65536);
+#if HWY_NATIVE_FMA
+    // square / 65535 = square / 65536 + square / (65535 * 65536). The first term is exact inside the fused step. The
+    // second, v * (v * 2^-32 (1 + 2^-16)), is rounded twice, which tips no code that lies nearly halfway between two
+    // floats; rounding the square first tipped three. A test holds every code to the table on every target.
+    return hn::MulAdd(v, v * splat(1.0f / 65536), v * (v * splat(0x1.0001p-32f)));
+#else
+    return hn::Combine(kFloats, overOdd(hn::UpperHalf(HalfIntTag(), samples)), overOdd(hn::LowerHalf(samples)));
+#endif
   }
 
  private:
+  using HalfIntTag = hn::Half<IntTag>;
+
+  // Without a fused step, in double precision: there the square is exact, and its product with the rounded reciprocal
+  // of 65535 lies within 2^-52 of the quotient, which is more than 2^-41 of its size from any midpoint of two floats.
+  static HWY_INLINE hn::Vec<hn::Half<FloatTag>> overOdd(hn::Vec<HalfIntTag> samples) {
+    const hn::Rebind<double, HalfIntTag> doubles;
+    const auto v = hn::PromoteTo(doubles, samples);
+    return hn::DemoteTo(hn::Half<FloatTag>(), v * v * hn::Set(doubles, 1.0 / 65535));
+  }
+
   bool linear_;
-  float excess_;
+  bool byPowerOfTwo_;
 };
 
 // Calls transform(r, g, b) on references to each vector of the row's pixels.

@@ -10,6 +10,7 @@
 #include "kernels/linear_rows.h"
 #include "kernels/look_rows.h"
 #include "support/simd_targets.h"
+#include "support/square_law.h"
 
 namespace k7z::test {
 namespace {
@@ -31,9 +32,9 @@ void expectStage(const std::function<void(RgbRow&)>& stage, float tolerance, con
 }
 
 TEST(LinearizeRow, GivesTheSquareLawOfEverySample) {
-  const std::pair<SampleEncoding, double> laws[] = {{SampleEncoding::kSquareLaw65535, 65535},
-                                                    {SampleEncoding::kDctCurve, 65535},
-                                                    {SampleEncoding::kSquareLaw65536, 65536}};
+  const std::pair<SampleEncoding, uint32_t> laws[] = {{SampleEncoding::kSquareLaw65535, 65535},
+                                                      {SampleEncoding::kDctCurve, 65535},
+                                                      {SampleEncoding::kSquareLaw65536, 65536}};
   forEachSimdTarget([&](const char* target) {
     RowBuffer<uint16_t> samples{};
     RgbRow row;
@@ -42,8 +43,8 @@ TEST(LinearizeRow, GivesTheSquareLawOfEverySample) {
         for (size_t i = 0; i < kMaxRowLength; ++i) samples[1][i] = static_cast<uint16_t>(first + i);
         linearizeRow({{0, 0, kMaxRowLength}, samples.from(0)}, {encoding}, row);
         for (size_t i = 0; i < kMaxRowLength; ++i) {
-          const double expected = std::pow(first + i, 2) / divisor;
-          ASSERT_NEAR(row[1][i], expected, expected * FLT_EPSILON) << target << ", sample " << first + i;
+          const auto code = static_cast<uint32_t>(first + i);
+          ASSERT_EQ(row[1][i], squareLawValue(code, divisor)) << target << ", sample " << code << " / " << divisor;
         }
       }
     }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 
 #include "grid_planes.h"
 #include "rawproc/dual/gaussian_blur.h"
@@ -181,29 +182,57 @@ TEST(DualExposureBlender, KeepsTheTrailOfAHighlightThatMoved) {
   });
 }
 
+// The blend of the whole frame, which the blender runs only on the areas around the highlights.
+RgbGrids wholeFrameBlend(const RgbPlanes& first, const RgbPlanes& second, Plane<const float> weights) {
+  const ImageSize size = sizeOf(weights);
+  const int levels = std::max(pyramidLevelLimit(size) - 4, 2);
+  const float softness = static_cast<float>(std::max(size.width, size.height)) / 256;
+  std::optional<RgbWorkPlanes<uint16_t>> withTrails;
+  if (const auto motion = findMotionMask(first, second, weights, softness)) {
+    EXPECT_TRUE(writePlanes(PyramidBlend(second, first, *motion, levels), withTrails.emplace(size)));
+  }
+  const WorkPlane<float> mask(size);
+  EXPECT_TRUE(GaussianBlurJob(softness).blur(weights, mask));
+  return readImage(PyramidBlend(first, withTrails ? RgbPlanes(*withTrails) : second, mask, levels));
+}
+
 TEST(DualExposureBlender, BlendingOnlyAroundTheHighlightsChangesNothing) {
-  constexpr int kWidth = 1301, kHeight = 1030, kLevels = 5;
-  const RgbGrids noise[] = {patches(kWidth, kHeight, 0), patches(kWidth, kHeight, 4)};
-  const auto first = planesOf(noise[0]), second = planesOf(noise[1]);
-  // Each highlight fills its cell. Some stand alone, some meet, and one lies in the corner.
-  const auto weights = floatPlaneOf(Grid(kWidth, kHeight, [](int x, int y) {
+  // Cells of 32 pixels, some alone, some that meet, and one in the corner.
+  const auto cells = [](int x, int y) {
     const int cell = y / 32 * 100 + x / 32;
     return cell == 505 || cell == 513 || cell == 530 || cell == 2010 || cell == 2215 || cell == 3240;
-  }));
-  const float softness = kWidth / 256.0f;
-  const RgbWorkPlanes<uint16_t> withTrails({kWidth, kHeight});
-  const WorkPlane<float> mask({kWidth, kHeight});
-  ASSERT_TRUE(writePlanes(
-      PyramidBlend(second, first, findMotionMask(first, second, weights, softness).value(), kLevels), withTrails));
-  ASSERT_TRUE(GaussianBlurJob(softness).blur(weights, mask));
-  const RgbGrids whole = readImage(PyramidBlend(first, withTrails, mask, kLevels));
-
-  for (const unsigned threads : {2, 16}) {
-    JobEngine::setThreadCount(threads);
-    EXPECT_TRUE(DualExposureBlender(first, second).blendPyramid(weights, [&](const ImageSource& blend) {
-      EXPECT_EQ(largestDifference(readImage(blend), whole), 0);
-      return true;
-    }));
+  };
+  // Single pixels in the four corners and on the four edges, where the areas are cut shortest.
+  const auto rim = [](int width, int height) {
+    return [=](int x, int y) {
+      const bool column = x == 0 || x == width - 1 || x == width / 2,
+                 row = y == 0 || y == height - 1 || y == height / 2;
+      return column && row && !(x == width / 2 && y == height / 2) ? 0.875 : 0.0;
+    };
+  };
+  struct Case {
+    int width, height;
+    std::function<double(int, int)> weight;
+  };
+  // At sides of a power of two, or one less, an area around a single pixel in a corner is only just big enough for the
+  // frame's levels. Wide and tall frames have the largest blurs against their levels, and the smallest the fewest
+  // levels.
+  const Case cases[] = {{1301, 1030, cells},         {1023, 1023, rim(1023, 1023)}, {2047, 257, rim(2047, 257)},
+                        {257, 2047, rim(257, 2047)}, {1025, 512, rim(1025, 512)},   {4095, 65, rim(4095, 65)},
+                        {127, 127, rim(127, 127)},   {63, 33, rim(63, 33)},         {37, 7, rim(37, 7)}};
+  for (const Case& test : cases) {
+    SCOPED_TRACE(testing::Message() << test.width << "x" << test.height);
+    const RgbGrids noise[] = {patches(test.width, test.height, 0), patches(test.width, test.height, 4)};
+    const auto first = planesOf(noise[0]), second = planesOf(noise[1]);
+    const auto weights = floatPlaneOf(Grid(test.width, test.height, test.weight));
+    const RgbGrids whole = wholeFrameBlend(first, second, weights);
+    for (const unsigned threads : {2, 16}) {
+      JobEngine::setThreadCount(threads);
+      EXPECT_TRUE(DualExposureBlender(first, second).blendPyramid(weights, [&](const ImageSource& blend) {
+        EXPECT_EQ(largestDifference(readImage(blend), whole), 0) << threads << " threads";
+        return true;
+      }));
+    }
   }
   JobEngine::setThreadCount(0);
 }

@@ -1,18 +1,55 @@
 // The stages that work on whole Bayer planes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numeric>
+#include <vector>
 
 #include "coded_mosaic.h"
+#include "rawproc/planes/black_and_gain.h"
 #include "rawproc/planes/hot_pixels.h"
 #include "rawproc/planes/inter_plane.h"
 #include "rawproc/planes/listed_pixels.h"
 #include "runtime/feature_flags.h"
 #include "support/simd_targets.h"
+#include "support/square_law.h"
 
 namespace k7z::test {
 namespace {
+
+// Every code, by the square law's table and then about the black level, as each colour's factor scales it.
+TEST(BlackAndGain, GivesTheTableValueOfEveryCodeOnEveryTarget) {
+  struct Case {
+    SampleEncoding encoding;
+    uint32_t divisor;  // 0: the codes are taken as they are.
+    float black;
+    Vec3 gains;
+  };
+  const Case cases[] = {{SampleEncoding::kSquareLaw65535, 65535, 0, Vec3::all(1)},
+                        {SampleEncoding::kSquareLaw65536, 65536, 0, Vec3::all(1)},
+                        {SampleEncoding::kSquareLaw65535, 65535, 1024, {0.5f, 1.25f, 2}},
+                        {SampleEncoding::kSquareLaw65536, 65536, 4096, {1.75f, 0.8f, 1.1f}},
+                        {SampleEncoding::kLinear, 0, 2048, {0.3f, 1, 3}}};
+  std::vector<uint16_t> codes(65536 + kMaxRowLength);
+  std::iota(codes.begin(), codes.begin() + 65536, 0);
+  std::vector<float> out(codes.size());
+  forEachSimdTarget([&](const char* target) {
+    for (const Case& test : cases) {
+      for (const SiteColor color : {kRed, kGreen, kBlue}) {
+        applyBlackAndGain({test.encoding, test.black, test.gains}, color, codes.data(), 65536, out.data());
+        size_t wrong = 0, first = 0;
+        for (uint32_t code = 0; code < 65536; ++code) {
+          const float light = test.divisor ? squareLawValue(code, test.divisor) : static_cast<float>(code);
+          const float scaled = (light - test.black) * test.gains[color] + test.black + 0.5f;
+          if (out[code] != std::trunc(std::clamp(scaled, 0.0f, 65535.0f)) && wrong++ == 0) first = code;
+        }
+        EXPECT_EQ(wrong, 0u) << target << ", divisor " << test.divisor << ", black " << test.black << ", colour "
+                             << color << ", first at code " << first;
+      }
+    }
+  });
+}
 
 TEST(InterPlane, EveryModeGivesTheSceneBack) {
   forEachSimdTarget([](const char* target) {
