@@ -14,6 +14,14 @@
 namespace k7z::test {
 namespace {
 
+// ThreadSanitizer's runtime does not support unloading an instrumented library (mapping it again can fail to find
+// room for its shadow), so under it the library is finalised and initialised again but stays mapped.
+#if defined(__SANITIZE_THREAD__)
+constexpr bool kCanUnload = false;
+#else
+constexpr bool kCanUnload = true;
+#endif
+
 size_t entriesOf(const char* folder) {
   return std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator());
 }
@@ -40,6 +48,7 @@ class LoadedLibrary {
   void destroy(ClipHandle* clip) const { EXPORT(K7Z_AAA)(clip); }
   void finalize() const { EXPORT(ZAV_LIB_FINALIZE)(); }
   void unload() const {
+    if (!kCanUnload) return;
     dlclose(library_);
     EXPECT_EQ(dlopen(K7Z_LIBRARY, RTLD_NOW | RTLD_NOLOAD), nullptr);
   }
