@@ -345,6 +345,60 @@ TEST_F(ClipTest, AScanReadsAFileOfManyAtomsInLargePieces) {
   EXPECT_LE(reads[1], reads[0] + kPaddingSize / (1 << 20)) << "for " << kPaddingSize / 8 << " atoms";
 }
 
+// Between the heads of large atoms a scan reads nothing, however their sizes fall against its read size; where heads
+// lie close together it reads large pieces again.
+TEST_F(ClipTest, AScanReadsTheHeadsOfLargeAtomsAndNotTheirPayloads) {
+  struct Case {
+    const char* type;
+    uint64_t atomSize;
+    uint64_t runSize;  // of the atoms put between the first two frames
+    double largestShareRead;
+    uint64_t mostReads;
+  };
+  constexpr uint64_t kMiB = 1 << 20;
+  const Case cases[] = {
+      {"ZAVV", 4 * kMiB, 256 * kMiB, 0.02, 100},
+      {"ZAVV", 3 * kMiB / 2, 256 * kMiB, 0.02, 200},
+      {"ZAVV", kMiB + 4096, 256 * kMiB, 0.02, 300},
+      {"ZAVV", kMiB / 4, 256 * kMiB, 0.02, 1050},
+      {"ZPAD", 8, 64 * kMiB, 1.01, 300},
+  };
+  ClipDescription clip = noiseClip(0x300, 3);
+  clip.audio = ClipAudio{};
+  clip.finished = false;
+  const BuiltSegment built = buildClip(clip)[0];
+  const uint64_t splitAt = built.frames[1].offset;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.type) + " atoms of " + std::to_string(c.atomSize) + " bytes");
+    set.reset();
+    files.put("single.K7Z", std::span(built.bytes).first(splitAt));
+    const uint64_t atomCount = c.runSize / c.atomSize;
+    const uint64_t runEnd = splitAt + atomCount * c.atomSize;
+    // Payloads are left as zeros, which the host does not store.
+    clip::ByteWriter heads;
+    for (uint64_t atom = 0; atom < atomCount; ++atom) {
+      heads.u32(c.atomSize).text(c.type);
+      if (c.atomSize == 8) continue;
+      files.putAt("single.K7Z", splitAt + atom * c.atomSize, heads.view());
+      heads = {};
+    }
+    files.putAt("single.K7Z", splitAt, heads.view());
+    files.putAt("single.K7Z", runEnd, std::span(built.bytes).subspan(splitAt));
+    const uint64_t fileSize = files.sizeOf("single.K7Z");
+
+    files.reads = files.bytesRead = 0;
+    ASSERT_EQ(open("single.K7Z"), OPEN_OK);
+    EXPECT_LE(static_cast<double>(files.bytesRead) / static_cast<double>(fileSize), c.largestShareRead)
+        << files.bytesRead << " of " << fileSize << " bytes";
+    EXPECT_LE(files.reads, c.mostReads);
+    const uint64_t frameCount = 3 + (std::string_view(c.type) == "ZAVV" ? atomCount : 0);
+    ASSERT_EQ(set.videoFrameCount(), frameCount);
+    EXPECT_EQ(set.frameLocation(0, VideoStream::A, frameCount - 2)->offset, runEnd);
+    EXPECT_EQ(rawFrame(frameCount), payloadOf(frameAtom(clip, 2)));
+    expectAudio(0, 4004, 4004);
+  }
+}
+
 TEST_F(ClipTest, PictureBytesGoFromTheFileStraightIntoTheCodecInput) {
   for (const PictureCodec codec : {PictureCodec::Jpeg2000, PictureCodec::Wavelet, PictureCodec::Dct}) {
     const ClipDescription clip{.pictures = {noisePicture(codec, 1, 100000, 2)}};
