@@ -17,15 +17,26 @@ bool AtomSource::readAt(MutableByteSpan destination, uint64_t position) const {
 }
 
 bool AtomSource::readThroughWindow(MutableByteSpan destination, uint64_t position) const {
+  // Skipping more than this, a walk is better served by a call to the file for each head than by reading the bytes in
+  // between: about what a host moves in the time of one call.
+  constexpr uint64_t kFarApart = 64 * 1024;
+  constexpr uint64_t kSmallestFetch = 4096;
+
   Window& window = *window_;
   if (position < window.start || position - window.start + destination.size() > window.length) {
+    const uint64_t skipped = position > window.readEnd ? position - window.readEnd : 0;
+    // Past a large atom only its head is read; after heads close together each fetch doubles, up to the window.
+    window.fetchSize = skipped >= kFarApart
+                           ? destination.size()
+                           : std::min<uint64_t>(std::max(2 * window.fetchSize, kSmallestFetch), window.bytes.length());
     window.start = position;
-    window.length = std::min<uint64_t>(window.bytes.length(), length_ - position);
+    window.length = std::min(std::max<uint64_t>(window.fetchSize, destination.size()), length_ - position);
     if (!file_->readAt(window.bytes.writableBytes().first(window.length), position)) {
       window.length = 0;
       return false;
     }
   }
+  window.readEnd = position + destination.size();
   std::copy_n(window.bytes.bytes().begin() + static_cast<ptrdiff_t>(position - window.start), destination.size(),
               destination.begin());
   return true;
@@ -35,6 +46,7 @@ void AtomSource::readAhead(size_t size) {
   if (!file_ || length_ == 0) return;
   auto window = std::make_shared<Window>();
   window->bytes = ByteBuffer(std::min<uint64_t>(size, length_));
+  window->fetchSize = window->bytes.length();
   if (window->bytes.length() != 0) window_ = std::move(window);
 }
 

@@ -25,16 +25,20 @@ class AtomSource {
   // Whether a read failed although the file holds the bytes, which tells a fault from the end of the source.
   bool readFailed() const { return file_ && file_->readFailed(); }
 
-  // From now on a read from the file that needs at most `size` bytes fetches `size` bytes from where it starts, and
-  // later reads are served from them while they can be. Copies of this source share those bytes. Without the memory
-  // for them every read goes to the file, as before.
+  // From now on a read from the file that needs at most `size` bytes fetches up to `size` bytes from where it starts,
+  // and later reads are served from them while they can be. Reads that follow each other closely fetch `size` bytes;
+  // a read far past the one before, as of the head after a large atom, fetches only what it needs, and the fetches
+  // grow back as reads come close together again. Copies of this source share those bytes. Without the memory for
+  // them every read goes to the file, as before.
   void readAhead(size_t size);
 
  private:
   struct Window {
     ByteBuffer bytes;
     uint64_t start = 0;
-    uint64_t length = 0;  // of the file's bytes that it holds
+    uint64_t length = 0;     // of the file's bytes that it holds
+    uint64_t fetchSize = 0;  // that the latest fetch asked for, before the end of the file cut it
+    uint64_t readEnd = 0;    // where the latest read served through the window ended
   };
 
   [[nodiscard]] bool readThroughWindow(MutableByteSpan destination, uint64_t position) const;

@@ -345,6 +345,80 @@ TEST_F(ClipTest, AScanReadsAFileOfManyAtomsInLargePieces) {
   EXPECT_LE(reads[1], reads[0] + kPaddingSize / (1 << 20)) << "for " << kPaddingSize / 8 << " atoms";
 }
 
+// Between the heads of large atoms a scan reads nothing, however their sizes fall against its read size; where heads
+// lie close together it reads large pieces again.
+TEST_F(ClipTest, AScanReadsTheHeadsOfLargeAtomsAndNotTheirPayloads) {
+  struct Atom {
+    const char* type;
+    uint64_t size;
+  };
+  struct Case {
+    std::vector<Atom> pattern;  // repeated between the last two frames, as long as it fits in `runSize`
+    uint64_t runSize;
+    double largestShareRead;
+    uint64_t mostReads;
+  };
+  constexpr uint64_t kMiB = 1 << 20;
+  const Case cases[] = {
+      {{{"ZAVV", 4 * kMiB}}, 256 * kMiB, 0.02, 100},
+      {{{"ZAVV", 3 * kMiB / 2}}, 256 * kMiB, 0.02, 200},
+      {{{"ZAVV", kMiB + 4096}}, 256 * kMiB, 0.02, 300},
+      {{{"ZAVV", kMiB / 4}}, 256 * kMiB, 0.02, 1100},
+      // These are read whole, but in large pieces.
+      {{{"ZPAD", 8}}, 64 * kMiB, 1.01, 300},
+      // Frames with a few small atoms between them, as sound and tracks are.
+      {{{"ZAVV", 4 * kMiB}, {"ZPAD", 2048}, {"ZPAD", 2048}, {"ZPAD", 2048}}, 256 * kMiB, 0.02, 300},
+  };
+  ClipDescription clip = noiseClip(0x300, 3);
+  clip.audio = ClipAudio{};
+  clip.finished = false;
+  const BuiltSegment built = buildClip(clip)[0];
+  // An open of this version also reads all of the second frame.
+  const uint64_t splitAt = built.frames[2].offset;
+  for (const Case& c : cases) {
+    SCOPED_TRACE("atoms of " + std::to_string(c.pattern.front().size) + " bytes and " +
+                 std::to_string(c.pattern.size() - 1) + " others");
+    set.reset();
+    files.put("single.K7Z", std::span(built.bytes).first(splitAt));
+    // Payloads are left as zeros, which the host does not store; runs of heads are written at once.
+    uint64_t position = splitAt;
+    uint64_t frames = 3;
+    clip::ByteWriter heads;
+    uint64_t headsAt = position;
+    for (size_t atom = 0; position + c.pattern[atom].size <= splitAt + c.runSize;
+         atom = (atom + 1) % c.pattern.size()) {
+      const Atom& next = c.pattern[atom];
+      heads.u32(next.size).text(next.type);
+      position += next.size;
+      frames += std::string_view(next.type) == "ZAVV";
+      if (next.size == 8) continue;
+      files.putAt("single.K7Z", headsAt, heads.view());
+      heads = {};
+      headsAt = position;
+    }
+    files.putAt("single.K7Z", headsAt, heads.view());
+    files.putAt("single.K7Z", position, std::span(built.bytes).subspan(splitAt));
+    const uint64_t fileSize = files.sizeOf("single.K7Z");
+
+    files.reads = files.bytesRead = 0;
+    ASSERT_EQ(open("single.K7Z"), OPEN_OK);
+    const uint64_t openReads = files.reads;
+    EXPECT_LE(static_cast<double>(files.bytesRead) / static_cast<double>(fileSize), c.largestShareRead)
+        << files.bytesRead << " of " << fileSize << " bytes in " << openReads << " reads";
+    EXPECT_LE(openReads, c.mostReads);
+    ASSERT_EQ(set.videoFrameCount(), frames);
+    EXPECT_EQ(set.frameLocation(0, VideoStream::A, frames - 1)->offset, position);
+    EXPECT_EQ(rawFrame(frames), payloadOf(frameAtom(clip, 2)));
+    expectAudio(0, 4004, 4004);
+
+    // However small the read of a head, one that fails fails the open.
+    files.failingRead = openReads / 2;
+    files.reads = 0;
+    EXPECT_EQ(open("single.K7Z"), OPEN_READ_FAILED);
+    files.failingRead.reset();
+  }
+}
+
 TEST_F(ClipTest, PictureBytesGoFromTheFileStraightIntoTheCodecInput) {
   for (const PictureCodec codec : {PictureCodec::Jpeg2000, PictureCodec::Wavelet, PictureCodec::Dct}) {
     const ClipDescription clip{.pictures = {noisePicture(codec, 1, 100000, 2)}};
