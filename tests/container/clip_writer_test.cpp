@@ -198,7 +198,9 @@ TEST_F(ClipWriterTest, TheLargestHeaderAndTrailerStillOpenByIndex) {
   format.audio = {.channelMask = 0x11, .descriptorFlags = 0x20};
   for (const size_t excess : {1, 0}) {
     clip.tags.raw(0x7FE, Bytes(room + excess));
-    const FrameWrite written = ClipWriter("take.K7Z", format).writeVideoFrame({{frameAtom(clip)}});
+    ClipWriter writer("take.K7Z", format);
+    EXPECT_EQ(writer.canBeginWith({{frameAtom(clip)}}), excess == 0);
+    const FrameWrite written = writer.writeVideoFrame({{frameAtom(clip)}});
     EXPECT_EQ(written.stored, excess == 0);
     EXPECT_EQ(written.refused, excess != 0);  // the frame, not the file
   }
