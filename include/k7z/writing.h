@@ -27,7 +27,8 @@ enum K7Z_UINT32 {
   TRIM_FINISHED = 2, /**< Success. Also after the host has stopped the trim: the shorter clip is complete. */
   TRIM_OUT_OF_MEMORY = 3,
   TRIM_BAD_FRAME_RATE = 5,    /**< The frame-rate index is not allowed for this clip. */
-  TRIM_READ_FAILED = 6,       /**< A frame is dropped or unreadable, or the pixel map or first audio block is. */
+  TRIM_READ_FAILED = 6,       /**< A frame is dropped, unreadable or too damaged to copy, or the pixel map or first
+                                   audio block is unreadable. */
   TRIM_WRITE_FAILED = 8,      /**< Of anything: the LUT, a frame, sound, an index or a trailer. */
   TRIM_UNSUITABLE = 10,       /**< Header versions before 4 and version 5.0 cannot be copied. */
   TRIM_BAD_TARGET = 11,       /**< The path is empty. */
@@ -51,8 +52,11 @@ typedef ApiBool (*TrimCallback)(TrimCode code, void* user, uint64_t frame, uint6
  * becomes 1. Both exposures come along, and so do the markers in the range, the sensor's pixel map and the camera's LUT
  * file; sidecars and other tracks do not. The source may be used, or closed, while the trim runs. What was written
  * before a failure stays, and is a finished clip if it could be made one. A new clip takes its description from its
- * first frame, so if that frame does not parse, the trim ends with TRIM_READ_FAILED before it writes anything. Frames
- * further in are copied as they stand.
+ * first frame, so if that frame does not parse, or is too damaged to copy, the trim ends with TRIM_READ_FAILED before
+ * it writes anything. Frames further in are copied as they stand, unless one is too damaged for any clip to hold: the
+ * trim then ends there with TRIM_READ_FAILED and keeps the copy: a finished clip of the frames before it (those
+ * reported with TRIM_PROGRESS), with the sound written so far, up to a second short of them, and the LUT file beside
+ * it.
  *
  * @param folder          Must exist and hold no file that ends in ".K7Z".
  * @param withAudio       Not 0 to copy the sound, unless the frame rate changes.
@@ -76,7 +80,8 @@ K7Z_API ApiStatus K7Z_ABU(ClipHandle* clip, const char* folder, uint64_t firstFr
  * @param path  Of the new file. Its name must not end in a digit before the extension, or it would pass for a segment.
  * @return A TrimCode, so SUCCESS IS TRIM_FINISHED (2), not 0. Also 4 for a frame out of range; TRIM_UNSUITABLE without
  *         a clip; TRIM_BAD_TARGET for such a path; TRIM_WRITE_FAILED if the file exists; TRIM_READ_FAILED for a
- *         frame that cannot be read, or that does not parse (and then nothing is written); 9 for anything unexpected.
+ *         frame that cannot be read, or that does not parse or is too damaged to copy (and then nothing is written); 9
+ *         for anything unexpected.
  */
 K7Z_API TrimCode K7Z_ABV(ClipHandle* clip, const char* path, uint64_t frame);
 

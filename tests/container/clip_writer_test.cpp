@@ -198,7 +198,11 @@ TEST_F(ClipWriterTest, TheLargestHeaderAndTrailerStillOpenByIndex) {
   format.audio = {.channelMask = 0x11, .descriptorFlags = 0x20};
   for (const size_t excess : {1, 0}) {
     clip.tags.raw(0x7FE, Bytes(room + excess));
-    EXPECT_EQ(ClipWriter("take.K7Z", format).writeVideoFrame({{frameAtom(clip)}}), excess == 0);
+    ClipWriter writer("take.K7Z", format);
+    EXPECT_EQ(writer.canBeginWith({{frameAtom(clip)}}), excess == 0);
+    const FrameWrite written = writer.writeVideoFrame({{frameAtom(clip)}});
+    EXPECT_EQ(written.stored, excess == 0);
+    EXPECT_EQ(written.refused, excess != 0);  // the frame, not the file
   }
   EXPECT_EQ(open("take.K7Z"), OPEN_OK);
 }

@@ -244,6 +244,58 @@ TEST_F(Trim, AFirstFrameThatDoesNotParseIsRefusedBeforeAnythingIsWritten) {
   }
 }
 
+// The writer takes a frame only if the copy could read it back. One that it cannot take is the source's fault: it is
+// refused at the start of the range before anything is written, and further in it ends a copy of the frames before it.
+TEST_F(Trim, AFrameThatCannotBeCopiedIsAReadFailure) {
+  const struct {
+    size_t byte;
+    uint8_t flip;
+  } damages[] = {{8, 0xFF},  {10, 0xFF},  {11, 0xFF},  {14, 0xFF},  {94, 0xFF},
+                 {95, 0xFF}, {288, 0xFF}, {289, 0xFF}, {290, 0xFF}, {289, 0x80}};
+  const std::string lut = cubeOf("0.5 0.5 0.5");
+  writeFileText(source_ / "look.cube", lut);
+
+  for (const int streams : {1, 2}) {
+    ClipDescription take = noiseTake(0x50B, 4);
+    take.audio = ClipAudio{};
+    take.tags.text(171, "look.cube");
+    // A frame header of a form that reads the component count from the low bits of byte 289 alone.
+    for (CodedPicture& picture : take.pictures) picture.format = 4;
+    if (streams == 2) take.secondPictures.assign(take.pictures.rbegin(), take.pictures.rend());
+    const BuiltSegment clean = std::move(buildClip(take)[0]);
+
+    for (int stream = 0; stream < streams; ++stream)
+      for (const auto& [byte, flip] : damages)
+        for (const uint64_t first : {0, 1}) {
+          SCOPED_TRACE(testing::Message() << streams << " streams, damage in " << stream << " at " << byte << " ^ "
+                                          << int{flip} << (first ? ", first of the range" : ", further in"));
+          BuiltSegment built = clean;
+          built.bytes[(stream == 0 ? built.frames : built.secondFrames)[first ? 1 : 2].offset + byte] ^= flip;
+          const TempFolder source;
+          writeFileBytes(source / kName, built.bytes);
+          writeFileText(source / "look.cube", lut);
+          const HostClip clip(source / kName);
+          ASSERT_EQ(K7Z_AAX(clip), 4u);
+
+          const TempFolder target;
+          HostTrim trim{.first = first, .last = 3, .withAudio = false};
+          EXPECT_EQ(trim.run(clip, target.path()), TRIM_READ_FAILED);
+          if (first) {
+            EXPECT_THAT(trim.frames, IsEmpty());
+            EXPECT_EQ(K7Z_ABV(clip, (target / "still.K7Z").c_str(), 1), TRIM_READ_FAILED);
+            EXPECT_THAT(filesUnder(target.path()), IsEmpty());
+            continue;
+          }
+          // What was copied stays, as a finished clip of the frames before the damaged one.
+          EXPECT_THAT(trim.frames, ElementsAre(0, 1));
+          EXPECT_THAT(filesUnder(target.path()), ElementsAre(target / kName, target / "look.cube"));
+          const HostClip copied(target / kName);
+          EXPECT_EQ(K7Z_AAX(copied), 2u);
+          for (int s = 0; s < streams; ++s) EXPECT_EQ(picturesOf(copied, s), picturesOf(take, 0, 2, s)) << s;
+        }
+  }
+}
+
 TEST_F(Trim, RefusesWhatItCannotDo) {
   const HostClip source = open(noiseTake(0x50B, 3));
   const auto status = [](ClipHandle* clip, const std::string& folder, uint64_t first, uint64_t last, int32_t set = 0) {

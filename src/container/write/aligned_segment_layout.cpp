@@ -32,18 +32,25 @@ std::vector<ExtraTrack> AlignedSegmentWriter::describedTracks() const {
   return tracks;
 }
 
-CreateResult AlignedSegmentWriter::create(const FrameAtoms& model) {
+CreateResult AlignedSegmentWriter::prepare(const FrameAtoms& model) {
   video_.assign(model.second ? 2 : 1, IndexList(format_.version, format_.codecKind));
   const std::optional<StampedFrames> frames = model.anyDropped() ? std::nullopt : stampFrames(model);
   if (!frames || describedTracks().size() > kMaxExtraTracks) return CREATE_BAD_PARAMETERS;
-  if (format_.pixelMapAtom.size() % kAtomAlignment != 0) return CREATE_CANNOT_CREATE;
-  const std::optional<std::vector<uint8_t>> header = buildHeader(*frames);
+  if (format_.pixelMapAtom.size() % kAtomAlignment != 0) return CREATE_BAD_PARAMETERS;
+  std::optional<std::vector<uint8_t>> header = buildHeader(*frames);
   if (!header) return CREATE_HEADER_TOO_LARGE;
-  std::copy_n(&(*header)[kAtomHeadSize], prefix_.size(), prefix_.begin());
+  header_ = std::move(*header);
+  std::copy_n(&header_[kAtomHeadSize], prefix_.size(), prefix_.begin());
   blockGrowth_ = frames->back().blockGrowth;
+  return CREATE_OK;
+}
 
+CreateResult AlignedSegmentWriter::create(const FrameAtoms& model) {
+  if (const CreateResult result = prepare(model); result != CREATE_OK) return result;
   if (const CreateResult result = file_.create(identity_.path); result != CREATE_OK) return result;
-  return file_.append({*header}) && appendPixelMap() ? CREATE_OK : CREATE_WRITE_FAILED;
+  const bool written = file_.append({header_}) && appendPixelMap();
+  header_ = {};
+  return written ? CREATE_OK : CREATE_WRITE_FAILED;
 }
 
 std::optional<std::vector<uint8_t>> AlignedSegmentWriter::buildHeader(const StampedFrames& frames) const {

@@ -16,6 +16,7 @@ class AlignedSegmentWriter final : public SegmentWriter {
  public:
   AlignedSegmentWriter(const ClipFormat& format, ClipProgress& progress, SegmentIdentity identity);
 
+  CreateResult prepare(const FrameAtoms& model) override;
   CreateResult create(const FrameAtoms& model) override;
   WriteResult writeVideoFrame(const FrameAtoms& frame) override;
   WriteResult writeTrackItem(ByteSpan atom, size_t track) override;
@@ -63,6 +64,7 @@ class AlignedSegmentWriter final : public SegmentWriter {
 
   std::vector<IndexList> video_;  // stream A, then stream B if there is one
   std::array<IndexList, kMaxExtraTracks> tracks_;
+  std::vector<uint8_t> header_;                      // once prepared, until it is written
   std::array<uint8_t, kCommonPrefixSize> prefix_{};  // the header's, which indexes and trailer repeat
   int64_t blockGrowth_ = 0;                          // by the colour-science set; alike in every frame
   std::vector<uint8_t> lastBlock_;

@@ -14,6 +14,19 @@ namespace k7z {
 namespace {
 
 constexpr uint32_t kLastSegmentNumber = 999;
+constexpr FrameWrite kStored{.stored = true};
+constexpr FrameWrite kRefused{.refused = true};
+constexpr FrameWrite kFailed{};
+
+FrameWrite outcomeOf(WriteResult result) {
+  if (result == WRITE_OK) return kStored;
+  // Refused are frames that are malformed or of other streams, and those that even a new segment has no room for.
+  return result == WRITE_FAILED ? kFailed : kRefused;
+}
+
+// Where a frame carries the clip and file ids that a writer may keep.
+constexpr size_t kIdsOffset = 16;
+constexpr size_t kIdsEnd = kIdsOffset + 2 * sizeof(ClipUuid);
 
 // Digits in the name of a folder, as in "day2.bak/take", are no segment number.
 SegmentName numberedFileName(const std::string& path) {
@@ -39,23 +52,37 @@ bool ClipWriter::isWithoutPicture(const FrameAtoms& frame) const {
   return format_.version >= kVersion5 && frame.anyDropped();
 }
 
-bool ClipWriter::writeVideoFrame(const FrameAtoms& frame) {
-  if (closed_) return false;
-  if (!segment_) {
-    // A clip is described by its first frame, and could never be opened if that were a dropped one.
-    if (isWithoutPicture(frame)) return true;
-    if (!openSegment(frame)) return false;
-  }
-  const WriteResult result = segment_->writeVideoFrame(frame);
-  if (result == WRITE_SEGMENT_FULL) return rollOver(frame) && segment_->writeVideoFrame(frame) == WRITE_OK;
-  return result == WRITE_OK;
+std::unique_ptr<SegmentWriter> ClipWriter::makeSegment(ClipProgress& progress, SegmentIdentity identity) const {
+  if (format_.version >= kVersion5)
+    return std::make_unique<AlignedSegmentWriter>(format_, progress, std::move(identity));
+  return std::make_unique<LegacySegmentWriter>(format_, progress, std::move(identity));
 }
 
-bool ClipWriter::rollOver(const FrameAtoms& frame) {
-  if (!close() || identity_.number >= kLastSegmentNumber) return false;
+bool ClipWriter::canBeginWith(const FrameAtoms& frame) const {
+  if (isWithoutPicture(frame) || (keepSourceIds_ && frame.first.bytes.size() < kIdsEnd)) return false;
+  ClipProgress progress;
+  return makeSegment(progress, identity_)->prepare(frame) == CREATE_OK;
+}
+
+FrameWrite ClipWriter::writeVideoFrame(const FrameAtoms& frame) {
+  if (closed_) return kFailed;
+  if (!segment_) {
+    // A clip is described by its first frame, and could never be opened if that were a dropped one.
+    if (isWithoutPicture(frame)) return kStored;
+    if (const FrameWrite opened = openSegment(frame); !opened) return opened;
+  }
+  const WriteResult result = segment_->writeVideoFrame(frame);
+  if (result != WRITE_SEGMENT_FULL) return outcomeOf(result);
+  if (const FrameWrite opened = rollOver(frame); !opened) return opened;
+  return outcomeOf(segment_->writeVideoFrame(frame));
+}
+
+FrameWrite ClipWriter::rollOver(const FrameAtoms& frame) {
+  if (!close() || identity_.number >= kLastSegmentNumber) return kFailed;
   ++identity_.number;
-  closed_ = !openSegment(frame);
-  return !closed_;
+  const FrameWrite opened = openSegment(frame);
+  closed_ = !opened;
+  return opened;
 }
 
 // A dropped frame has nothing to make a header from, so the frame behind the previous header stands in for it.
@@ -74,28 +101,25 @@ FrameAtoms ClipWriter::headerModel(const FrameAtoms& frame) {
   return model;
 }
 
-bool ClipWriter::openSegment(const FrameAtoms& frame) {
-  constexpr size_t kIdsOffset = 16;
+FrameWrite ClipWriter::openSegment(const FrameAtoms& frame) {
   const std::optional<std::string> path = segmentPath(path_, identity_.number);
-  if (!path || identity_.number < 1) return false;
+  if (!path || identity_.number < 1) return kFailed;
   identity_.path = *path;
   identity_.fileId = newUuid().bytes;
   if (keepSourceIds_) {
-    if (frame.first.bytes.size() < kIdsOffset + 2 * sizeof(ClipUuid)) return false;
+    if (frame.first.bytes.size() < kIdsEnd) return kRefused;
     ByteBuffer ids = ByteBuffer::wrap(frame.first.bytes.subspan(kIdsOffset));
     ids.readBytes(identity_.clipId);
     ids.readBytes(identity_.fileId);
   }
 
-  std::unique_ptr<SegmentWriter> segment;
-  if (format_.version >= kVersion5) {
-    segment = std::make_unique<AlignedSegmentWriter>(format_, progress_, identity_);
-  } else {
-    segment = std::make_unique<LegacySegmentWriter>(format_, progress_, identity_);
+  std::unique_ptr<SegmentWriter> segment = makeSegment(progress_, identity_);
+  switch (segment->create(headerModel(frame))) {
+    case CREATE_OK: segment_ = std::move(segment); return kStored;
+    case CREATE_BAD_PARAMETERS:
+    case CREATE_HEADER_TOO_LARGE: return kRefused;
+    default: return kFailed;
   }
-  if (segment->create(headerModel(frame)) != CREATE_OK) return false;
-  segment_ = std::move(segment);
-  return true;
 }
 
 bool ClipWriter::writeAudioBlock(ByteSpan atom, WordRange range) {

@@ -14,6 +14,14 @@ namespace k7z {
 // does not fit.
 std::optional<std::string> segmentPath(const std::string& path, uint32_t number);
 
+// Whether a frame was stored. One that was not was either refused, as no clip could hold it, or lost to a write.
+struct FrameWrite {
+  explicit operator bool() const { return stored; }
+
+  bool stored = false;
+  bool refused = false;
+};
+
 // Writes one clip as numbered segment files. The first frame makes the first file, so sound and track items cannot
 // come before it, and a frame that does not fit begins the next. No file is ever replaced.
 //
@@ -31,7 +39,10 @@ class ClipWriter {
   ClipWriter(ClipWriter&&) = delete;  // the open segment refers to the format
   ~ClipWriter() { static_cast<void>(close()); }
 
-  [[nodiscard]] bool writeVideoFrame(const FrameAtoms& frame);
+  const ClipFormat& format() const { return format_; }
+  // Whether the clip could begin with this frame: the checks of its first write, which make no file.
+  [[nodiscard]] bool canBeginWith(const FrameAtoms& frame) const;
+  [[nodiscard]] FrameWrite writeVideoFrame(const FrameAtoms& frame);
   [[nodiscard]] bool writeAudioBlock(ByteSpan atom, WordRange range = {});
   // The atom's type names its track. Items of a marker track are passed over: markers come with the format.
   [[nodiscard]] bool writeTrackItem(ByteSpan atom);
@@ -40,8 +51,9 @@ class ClipWriter {
 
  private:
   bool isWithoutPicture(const FrameAtoms& frame) const;
-  bool openSegment(const FrameAtoms& frame);
-  bool rollOver(const FrameAtoms& frame);
+  std::unique_ptr<SegmentWriter> makeSegment(ClipProgress& progress, SegmentIdentity identity) const;
+  FrameWrite openSegment(const FrameAtoms& frame);
+  FrameWrite rollOver(const FrameAtoms& frame);
   FrameAtoms headerModel(const FrameAtoms& frame);
 
   const std::string path_;

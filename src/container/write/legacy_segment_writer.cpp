@@ -24,8 +24,14 @@ uint64_t paddingAtomSize(uint64_t position) {
 
 }  // namespace
 
+// The header is made from a few fixed fields of the frame, which any frame of its size has.
+CreateResult LegacySegmentWriter::prepare(const FrameAtoms& model) {
+  const bool refused = model.second || format_.colorScienceSet || !isFrameSized(model.first.bytes);
+  return refused ? CREATE_BAD_PARAMETERS : CREATE_OK;
+}
+
 CreateResult LegacySegmentWriter::create(const FrameAtoms& model) {
-  if (model.second || format_.colorScienceSet || !isFrameSized(model.first.bytes)) return CREATE_BAD_PARAMETERS;
+  if (const CreateResult result = prepare(model); result != CREATE_OK) return result;
 
   std::array<uint8_t, kAtomHeadSize + atoms::kLegacyHeader.size> header{};
   FieldWriter out(header);

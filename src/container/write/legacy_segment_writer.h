@@ -10,6 +10,7 @@ class LegacySegmentWriter final : public SegmentWriter {
   LegacySegmentWriter(const ClipFormat& format, ClipProgress& progress, SegmentIdentity identity)
       : SegmentWriter(format, progress, std::move(identity)), video_(format.version) {}
 
+  CreateResult prepare(const FrameAtoms& model) override;
   CreateResult create(const FrameAtoms& model) override;
   WriteResult writeVideoFrame(const FrameAtoms& frame) override;
   WriteResult writeTrackItem(ByteSpan, size_t) override { return WRITE_BAD_INPUT; }

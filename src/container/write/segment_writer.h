@@ -26,8 +26,10 @@ class SegmentWriter {
  public:
   virtual ~SegmentWriter() = default;
 
-  // Writes the header, which repeats parts of `model`: as a rule the first frame, and never a dropped one.
-  // No file is made for parameters that are refused.
+  // Checks the parameters and makes the header, which repeats parts of `model`: as a rule the first frame, and never a
+  // dropped one. CREATE_OK if `create` can go on to make the file; no file is made here.
+  virtual CreateResult prepare(const FrameAtoms& model) = 0;
+  // Prepares, and then makes the file and writes the header. No file is made for parameters that are refused.
   virtual CreateResult create(const FrameAtoms& model) = 0;
   // WRITE_SEGMENT_FULL writes nothing.
   virtual WriteResult writeVideoFrame(const FrameAtoms& frame) = 0;

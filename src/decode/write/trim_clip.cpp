@@ -150,32 +150,60 @@ class NewTimecode {
   std::optional<Timecode> timecode_;
 };
 
-void copyFrames(ClipReader& reader, const TrimRequest& request, FunctionRef<bool(uint64_t frame)> onFrame) {
-  const bool withAudio = request.withAudio && reader.files().totalAudioSamples() != 0;
-  const uint64_t frameCount = request.lastFrame - request.firstFrame + 1;
-  ClipFormat format = formatOfCopy(reader, request, withAudio);
-  const NewTimecode absolute(request.startAbsoluteTimecode, format);
-  const NewTimecode edge(request.startEdgeTimecode, format);
-
-  FrameSource first(reader, VideoStream::A);
-  std::optional<FrameSource> second;
-  if (hasTwoStreams(reader.info())) second.emplace(reader, VideoStream::B);
-  std::optional<AudioCopy> audio;
-  if (withAudio) audio.emplace(reader, request.firstFrame, frameCount);
-
-  ClipWriter writer(request.path, std::move(format));
-  bool stopped = false;
-  for (uint64_t n = 0; n < frameCount && !stopped; ++n) {
-    const uint64_t source = request.firstFrame + n;
-    FrameAtoms frame{.first = first.read(source), .absoluteTimecode = absolute.at(n), .edgeTimecode = edge.at(n)};
-    if (second) frame.second = second->read(source);
-    require(writer.writeVideoFrame(frame), TRIM_WRITE_FAILED);
-    if (audio) audio->keepUpWith(n + 1, writer);
-    stopped = !onFrame(source);
+// The copy of the range, set up and checked as far as that can be done before anything is written.
+class RangeCopy {
+ public:
+  RangeCopy(ClipReader& reader, const TrimRequest& request)
+      : reader_(reader),
+        request_(request),
+        withAudio_(request.withAudio && reader.files().totalAudioSamples() != 0),
+        writer_(request.path, formatOfCopy(reader, request, withAudio_)),
+        absolute_(request.startAbsoluteTimecode, writer_.format()),
+        edge_(request.startEdgeTimecode, writer_.format()),
+        first_(reader, VideoStream::A) {
+    if (hasTwoStreams(reader.info())) second_.emplace(reader, VideoStream::B);
+    // A clip cannot begin with a frame that the writer would refuse either.
+    require(writer_.canBeginWith(read(0)), TRIM_READ_FAILED);
   }
-  if (audio && !stopped) audio->copyRest(writer);
-  require(writer.close(), TRIM_WRITE_FAILED);
-}
+
+  void run(FunctionRef<bool(uint64_t frame)> onFrame) {
+    const uint64_t frameCount = request_.lastFrame - request_.firstFrame + 1;
+    std::optional<AudioCopy> audio;
+    if (withAudio_) audio.emplace(reader_, request_.firstFrame, frameCount);
+
+    bool stopped = false;
+    for (uint64_t n = 0; n < frameCount && !stopped; ++n) {
+      // The first frame is still in the buffers from the check.
+      const FrameWrite written = writer_.writeVideoFrame(n == 0 ? frame_ : read(n));
+      // The writer takes every frame that a clip can hold, so one that it refuses is damaged.
+      require(!written.refused, TRIM_READ_FAILED);
+      require(written.stored, TRIM_WRITE_FAILED);
+      if (audio) audio->keepUpWith(n + 1, writer_);
+      stopped = !onFrame(request_.firstFrame + n);
+    }
+    if (audio && !stopped) audio->copyRest(writer_);
+    require(writer_.close(), TRIM_WRITE_FAILED);
+  }
+
+ private:
+  // The n-th frame of the range, which stays valid until the next read.
+  const FrameAtoms& read(uint64_t n) {
+    const uint64_t source = request_.firstFrame + n;
+    frame_ = {.first = first_.read(source), .absoluteTimecode = absolute_.at(n), .edgeTimecode = edge_.at(n)};
+    if (second_) frame_.second = second_->read(source);
+    return frame_;
+  }
+
+  ClipReader& reader_;
+  const TrimRequest& request_;
+  const bool withAudio_;
+  ClipWriter writer_;
+  const NewTimecode absolute_;
+  const NewTimecode edge_;
+  FrameSource first_;
+  std::optional<FrameSource> second_;
+  FrameAtoms frame_;
+};
 
 }  // namespace
 
@@ -186,10 +214,11 @@ TrimCode trimClip(ClipReader& reader, const TrimRequest& request, FunctionRef<bo
   if (!isFrameRateIndexAllowed(request.frameRateIndex, info.recording.frameRate)) return TRIM_BAD_FRAME_RATE;
   if (request.path.empty()) return TRIM_BAD_TARGET;
   if (!firstFrameParses(reader, request.firstFrame)) return TRIM_READ_FAILED;
+  RangeCopy copy(reader, request);
 
   const std::shared_ptr<const LoadedLut> lut = findLoadedLut(info.look.userLut);
   if (lut && !copyFile(lut->fileName, siblingPath(request.path, safeFileName(lut->fileName)))) return TRIM_WRITE_FAILED;
-  copyFrames(reader, request, onFrame);
+  copy.run(onFrame);
   return TRIM_FINISHED;
 } catch (const TrimFailure& failure) {
   return failure.code;
