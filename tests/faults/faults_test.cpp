@@ -7,7 +7,10 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <future>
+#include <string>
+#include <vector>
 
 #include "faults/failing_allocator.h"
 #include "faults/failing_file_open.h"
@@ -141,6 +144,19 @@ std::vector<Bytes> contentOf(ClipHandle* clip) {
   return content;
 }
 
+// Every metadata item of a clip, its identifier among them, as key and text.
+std::vector<std::string> metadataOf(ClipHandle* clip) {
+  std::vector<std::string> items;
+  for (uint64_t i = 0; i < K7Z_ABH(clip); ++i) {
+    TextSink key;
+    TextSink text;
+    K7Z_ABJ(clip, i, &key);
+    K7Z_ABN(clip, i, &text);
+    items.push_back(key.text + " = " + text.text);
+  }
+  return items;
+}
+
 TEST(Faults, AnOpenFailsOrGivesTheWholeClip) {
   ClipDescription segments = twoFrames();
   segments.frameCount = 3;
@@ -150,21 +166,34 @@ TEST(Faults, AnOpenFailsOrGivesTheWholeClip) {
   ClipDescription cutOff = twoFrames();
   cutOff.frameCount = 4;
   cutOff.finished = false;
-  const ClipMaker movie = [](const std::string& folder) {
-    QrixMovie qrix = qrixMovie(readFileBytes(testDataPath("jpegxs/high_quadratic_14.jxs")), 200, 96);
-    qrix.frameCount = 2;
-    qrix.audio = MovieAudio{};
-    qrix.timecode = MovieTimecode{.frameNumber = 25};
-    writeFileBytes(folder + "/A001.MOV", buildMovie(qrix).bytes);
-    return folder + "/A001.MOV";
+  const auto movie = [](const std::function<void(QrixMovie&)>& edit) -> ClipMaker {
+    return [edit](const std::string& folder) {
+      QrixMovie qrix = qrixMovie(readFileBytes(testDataPath("jpegxs/high_quadratic_14.jxs")), 200, 96);
+      qrix.frameCount = 2;
+      qrix.audio = MovieAudio{};
+      qrix.timecode = MovieTimecode{.frameNumber = 25};
+      edit(qrix);
+      writeFileBytes(folder + "/A001.MOV", buildMovie(qrix).bytes);
+      return folder + "/A001.MOV";
+    };
   };
+  const ClipMaker moovFirst = movie([](QrixMovie&) {});
+  const ClipMaker moovLast = movie([](QrixMovie& qrix) { qrix.moovFirst = false; });
+  // Tags of no meaning pass the reader's window, so that the lens's tag needs a read of its own.
+  const ClipMaker longMoov = movie([](QrixMovie& qrix) {
+    for (uint32_t tag = 0x7000; tag < 0x7009; ++tag) qrix.cameraTags[tag] = blockTag(Bytes(60000, 0x5A));
+    qrix.cameraTags[0x0110A434] = textTag("Prime 50");
+  });
 
   const Scenario open = [](Trial& trial) {
     const Owned<ClipHandle, K7Z_AAA> clip(K7Z_AAB());
     if (trial.withFault([&] { return K7Z_AAE(clip, trial.clipPath.c_str()); }) != CLIP_LOADED) return;
-    EXPECT_TRUE(contentOf(clip) == contentOf(HostClip(trial.clipPath)));
+    const HostClip whole(trial.clipPath);
+    EXPECT_TRUE(contentOf(clip) == contentOf(whole));
+    EXPECT_EQ(metadataOf(clip), metadataOf(whole));
   };
-  for (const ClipMaker& clip : {k7zClip(twoFrames()), k7zClip(segments), k7zClip(legacy), k7zClip(cutOff), movie})
+  for (const ClipMaker& clip :
+       {k7zClip(twoFrames()), k7zClip(segments), k7zClip(legacy), k7zClip(cutOff), moovFirst, moovLast, longMoov})
     failEachInTurn({Fault::Read, Fault::Size, Fault::Allocation, Fault::Open}, open, clip);
 }
 

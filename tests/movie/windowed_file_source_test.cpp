@@ -35,14 +35,28 @@ TEST_F(FileSource, ReadsAWindowAtATimeAndHandsOutStraddlingFieldsWhole) {
   EXPECT_EQ(files.reads, 2u);
 }
 
-TEST_F(FileSource, StaysTrueAfterAFailedRefill) {
+TEST_F(FileSource, StaysTrueAfterAFailedRefillAndRemembersIt) {
   expectRead(kWindow - 3);
   files.failingRead = files.reads;
   EXPECT_EQ(source.read(8), nullptr);
+  EXPECT_TRUE(source.readFailed());
   EXPECT_EQ(source.tell(), kWindow - 3);
   expectRead(8);
   ASSERT_TRUE(source.seek(0));
   expectRead(8);
+  EXPECT_TRUE(source.readFailed());
+
+  ASSERT_TRUE(source.open(kPath));
+  EXPECT_FALSE(source.readFailed());
+  Bytes bytes(4);
+  files.failingRead = files.reads;
+  EXPECT_FALSE(source.readAt(bytes, 0));
+  EXPECT_TRUE(source.readFailed());
+
+  // A size that the host cannot learn, of a file that has bytes, is no empty file.
+  files.failingSize = files.sizes;
+  EXPECT_FALSE(source.open(kPath));
+  EXPECT_TRUE(source.readFailed());
 }
 
 TEST_F(FileSource, RefusesWhatLiesPastTheEnd) {
@@ -56,6 +70,7 @@ TEST_F(FileSource, RefusesWhatLiesPastTheEnd) {
   EXPECT_FALSE(source.readAt(tail, ~uint64_t{0} - 4));
   ASSERT_TRUE(source.readAt(tail, content.size() - 10));
   EXPECT_EQ(tail, Bytes(content.end() - 10, content.end()));
+  EXPECT_FALSE(source.readFailed());
 }
 
 TEST_F(FileSource, FallsBackToStandardIoForGood) {
@@ -68,6 +83,7 @@ TEST_F(FileSource, FallsBackToStandardIoForGood) {
   EXPECT_EQ(files.openFileCount(), 0u);
 
   EXPECT_FALSE(source.open(folder / "empty"));
+  EXPECT_FALSE(source.readFailed());
   EXPECT_FALSE(source.open(kPath));
 }
 

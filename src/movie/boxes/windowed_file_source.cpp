@@ -1,6 +1,7 @@
 #include "movie/boxes/windowed_file_source.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "runtime/numbers.h"
 
@@ -15,9 +16,11 @@ bool WindowedFileSource::open(const std::string& path) {
   }
   if (!file_) return false;
   window_.reserve(kWindowSize);
-  fileLength_ = file_.size().value_or(0);
+  const std::optional<uint64_t> size = file_.size();
+  fileLength_ = size.value_or(0);
   if (fileLength_ > 0) return true;
   close();
+  readFailed_ = !size;
   return false;
 }
 
@@ -26,6 +29,7 @@ void WindowedFileSource::close() {
   window_.clear();
   fileLength_ = position_ = windowStart_ = 0;
   readAhead_ = kWindowSize;
+  readFailed_ = false;
 }
 
 bool WindowedFileSource::seek(uint64_t offset) {
@@ -45,7 +49,9 @@ const uint8_t* WindowedFileSource::read(size_t size) {
 
 bool WindowedFileSource::readAt(std::span<uint8_t> destination, uint64_t offset) {
   if (!file_ || !fitsWithin(offset, destination.size(), fileLength_)) return false;
-  return destination.empty() || file_.readAt(destination, offset);
+  if (destination.empty() || file_.readAt(destination, offset)) return true;
+  readFailed_ = true;
+  return false;
 }
 
 void WindowedFileSource::setReadAhead(uint64_t size) { readAhead_ = std::min<uint64_t>(size, kWindowSize); }

@@ -11,15 +11,21 @@
 namespace k7z {
 
 // A read-only file behind a window, so that a parser can take it a few bytes at a time. Only reading touches the
-// file: a seek costs nothing however far it goes. A failed operation leaves the position where it was.
+// file: a seek costs nothing however far it goes. A failed operation leaves the position where it was. A parser takes
+// any failed read for the end of the file or of a box, so the source remembers which of them were faults.
 class WindowedFileSource {
  public:
   static constexpr size_t kWindowSize = 512 * 1024;
 
   // Tries the host's file interface if one was installed when the source was made. Once the host has refused a path,
-  // that file and all later ones are opened by standard I/O. An empty file is refused.
+  // that file and all later ones are opened by standard I/O. An empty file is refused, and so is one whose size
+  // cannot be learnt, which also counts as a failed read.
   bool open(const std::string& path);
   void close();
+
+  // Whether a read of bytes that the file holds has failed since it was opened: a fault of the disk or the host,
+  // where a read past the end only finds that the file is shorter.
+  bool readFailed() const { return readFailed_; }
 
   uint64_t fileLength() const { return fileLength_; }
   uint64_t tell() const { return position_; }
@@ -47,6 +53,7 @@ class WindowedFileSource {
   size_t readAhead_ = kWindowSize;
   uint64_t windowStart_ = 0;
   std::vector<uint8_t> window_;  // Always the file's own bytes from windowStart_ on.
+  bool readFailed_ = false;
 };
 
 }  // namespace k7z

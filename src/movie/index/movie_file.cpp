@@ -26,7 +26,8 @@ class TopLevelWalk {
       const std::optional<BoxHeader> header = readBoxHeader(file_);
       step = header ? visit(*header) : Step::kEnd;
     }
-    return step == Step::kEnd && pairLeftovers() && !boxes_.empty();
+    // A read that failed looks like the end of the file or of a box to every parser, so it fails the walk here.
+    return step == Step::kEnd && pairLeftovers() && !boxes_.empty() && !file_.readFailed();
   }
 
  private:

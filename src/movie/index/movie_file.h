@@ -17,7 +17,8 @@ class MovieFile {
   void reset();
 
   // Reads the box tree, and indexes each movie and each fragment into the media data box that goes with it. The walk
-  // ends at the first thing that is not a box. False if there was no box before that, or an index failed.
+  // ends at the first thing that is not a box. False if there was no box before that, an index failed, or a read of
+  // the file failed (WindowedFileSource::readFailed).
   bool parseTopLevel();
 
   const std::vector<std::unique_ptr<Box>>& topLevelBoxes() const { return root_.children; }

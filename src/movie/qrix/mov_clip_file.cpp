@@ -96,17 +96,16 @@ MovClipFile::~MovClipFile() = default;
 
 OpenResult MovClipFile::open(const std::string& path, ClipFileInfo& info, MetadataStore& store) {
   close();
-  if (!container_->open(path) || !describeVideo(info) || !describeAudio(info, store)) {
+  const auto fail = [this] {
+    const OpenResult result = container_->readFailed() ? OPEN_READ_FAILED : OPEN_BAD_FILE;
     close();
-    return OPEN_BAD_FILE;
-  }
+    return result;
+  };
+  if (!container_->open(path) || !describeVideo(info) || !describeAudio(info, store)) return fail();
   kind_ = header().codec == fourCC("QRIX") ? CLIP_KIND_QRIX_MOVIE : CLIP_KIND_K7Z_MOVIE;
   info.clipId = header().clipDigest;
   setCameraKeys(header(), store);
-  if (!describeStartTimes(info, store)) {
-    close();
-    return OPEN_BAD_FILE;
-  }
+  if (!describeStartTimes(info, store)) return fail();
   return OPEN_OK;
 }
 

@@ -16,8 +16,9 @@ class MovClipFile final : public MovieMediaFile {
   ~MovClipFile() override;
 
   ClipKind kind() const override { return kind_; }
-  // OPEN_OK or OPEN_BAD_FILE. Audio in a format that clips cannot have is no failure: the clip has none. A timecode
-  // sample that cannot be read fails the open, where a movie without one starts at one hour.
+  // OPEN_OK, OPEN_READ_FAILED if a read of the file failed, else OPEN_BAD_FILE: a movie never opens with what a read
+  // that failed would have given. Audio in a format that clips cannot have is no failure: the clip has none. A
+  // timecode sample that cannot be read fails the open, where a movie without one starts at one hour.
   OpenResult open(const std::string& path, ClipFileInfo& info, MetadataStore& store) override;
   void close() override;
 

@@ -25,6 +25,8 @@ class MovContainer {
   // False if the file cannot be read, is of another brand, or has a video track that the cameras did not write.
   bool open(const std::string& path);
   void reset();
+  // Whether a read of the file failed although the file holds the bytes, since it was opened.
+  bool readFailed() const { return movieFile_.source().readFailed(); }
 
   const MovClipHeader& header() const { return header_; }
   // Both lie wholly inside the file.
