@@ -107,19 +107,29 @@ class Trial {
 
 using Scenario = std::function<void(Trial&)>;
 
+// The failures that the running test has recorded so far.
+int failureCount() {
+  const testing::TestResult& result = *testing::UnitTest::GetInstance()->current_test_info()->result();
+  int failures = 0;
+  for (int i = 0; i < result.total_part_count(); ++i) failures += result.GetTestPartResult(i).failed();
+  return failures;
+}
+
 void failEachInTurn(std::initializer_list<Fault> faults, const Scenario& scenario,
                     const ClipMaker& clip = k7zClip(twoFrames())) {
   enum Outcome { kSurvived = 0, kNotReached = 10, kMisbehaved = 11 };
   for (const Fault fault : faults) {
     for (uint64_t number = 0;; ++number) {
       std::fflush(nullptr);
+      // The child inherits the failures of earlier clips, and answers for its own only.
+      const int failuresBefore = failureCount();
       if (fork() == 0) {
         const bool struck = [&] {
           Trial trial(clip, fault, number);
           scenario(trial);
           return trial.struck;
         }();
-        std::exit(testing::Test::HasFailure() ? kMisbehaved : struck ? kSurvived : kNotReached);
+        std::exit(failureCount() > failuresBefore ? kMisbehaved : struck ? kSurvived : kNotReached);
       }
       int status = 0;
       wait(&status);
