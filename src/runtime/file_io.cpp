@@ -1,6 +1,8 @@
 #include "runtime/file_io.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
@@ -22,15 +24,20 @@ class StdioBackend final : public IoInterface {
     return immortal.backend;
   }
 
-  // A failure leaves errno to say why. A folder counts as no such file.
+  // A failure leaves errno to say why. A name that is not a regular file (a folder, a pipe, a device) counts as no
+  // such file, for writing too. Opening a pipe would wait for its other end, for ever in a folder that someone made to
+  // hang the host that browses it, so the open does not wait, and nothing is read from or written to what it opened.
   uint64_t open(const char* path, uint32_t mode) override {
     if (mode != IO_MODE_READ && mode != IO_MODE_WRITE) return K7Z_IO_FAILED;
-    std::FILE* file = std::fopen(path, mode == IO_MODE_READ ? "rbe" : "wbe");
-    if (!file) return K7Z_IO_FAILED;
-    struct stat status {};
-    if (fstat(fileno(file), &status) != 0 || S_ISDIR(status.st_mode)) {
-      const int error = S_ISDIR(status.st_mode) ? ENOENT : errno;
-      std::fclose(file);
+    const int access = mode == IO_MODE_READ ? O_RDONLY : O_WRONLY | O_CREAT | O_TRUNC;
+    const int descriptor = ::open(path, access | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
+    if (descriptor < 0) return K7Z_IO_FAILED;
+    std::FILE* file = isRegularFile(descriptor) && clearNonBlocking(descriptor)
+                          ? fdopen(descriptor, mode == IO_MODE_READ ? "rb" : "wb")
+                          : nullptr;
+    if (!file) {
+      const int error = errno;
+      ::close(descriptor);
       errno = error;
       return K7Z_IO_FAILED;
     }
@@ -61,6 +68,19 @@ class StdioBackend final : public IoInterface {
 
  private:
   static std::FILE* stream(uint64_t handle) { return std::bit_cast<std::FILE*>(handle); }
+
+  static bool isRegularFile(int descriptor) {
+    struct stat status {};
+    if (fstat(descriptor, &status) != 0) return false;
+    if (!S_ISREG(status.st_mode)) errno = ENOENT;
+    return S_ISREG(status.st_mode);
+  }
+
+  // The open alone was not to wait. Left set, the flag could fail a read that has to wait for a lock on the file.
+  static bool clearNonBlocking(int descriptor) {
+    const int flags = fcntl(descriptor, F_GETFL);
+    return flags != -1 && fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK) == 0;
+  }
 };
 
 std::atomic<IoInterface*> hostInterface = nullptr;

@@ -1,10 +1,14 @@
+// Fortified headers wrap open in an inline function of the same name, which the definition below would clash with.
+#undef _FORTIFY_SOURCE
+
 #include "faults/failing_file_open.h"
 
 #include <dlfcn.h>
+#include <fcntl.h>
 
 #include <atomic>
 #include <cerrno>
-#include <cstdio>
+#include <cstdarg>
 #include <limits>
 
 namespace k7z::test {
@@ -14,6 +18,13 @@ constexpr int64_t kNever = std::numeric_limits<int64_t>::max();
 
 std::atomic<int64_t> opensLeft = kNever;
 
+bool takesMode(int flags) {
+#ifdef O_TMPFILE
+  if ((flags & O_TMPFILE) == O_TMPFILE) return true;
+#endif
+  return (flags & O_CREAT) != 0;
+}
+
 }  // namespace
 
 void failFileOpen(int64_t number) { opensLeft = number; }
@@ -22,11 +33,18 @@ bool stopFailingFileOpens() { return opensLeft.exchange(kNever) < 0; }
 
 }  // namespace k7z::test
 
-extern "C" __attribute__((visibility("default"))) FILE* fopen(const char* path, const char* mode) {
-  static const auto real = reinterpret_cast<decltype(&fopen)>(dlsym(RTLD_NEXT, "fopen"));
+extern "C" __attribute__((visibility("default"))) int open(const char* path, int flags, ...) {
+  static const auto real = reinterpret_cast<int (*)(const char*, int, ...)>(dlsym(RTLD_NEXT, "open"));
+  int mode = 0;
+  if (k7z::test::takesMode(flags)) {
+    va_list rest;
+    va_start(rest, flags);
+    mode = va_arg(rest, int);
+    va_end(rest);
+  }
   if (k7z::test::opensLeft-- == 0) {
     errno = EMFILE;
-    return nullptr;
+    return -1;
   }
-  return real(path, mode);
+  return real(path, flags, mode);
 }

@@ -1,4 +1,4 @@
-// This program's fopen, which the library uses too, can be made to fail as it does when the process has no file
+// This program's open, which the library uses too, can be made to fail as it does when the process has no file
 // descriptor left.
 #pragma once
 

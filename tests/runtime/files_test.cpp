@@ -5,8 +5,10 @@
 
 #include "runtime/binary_file.h"
 #include "runtime/paths.h"
+#include "runtime/replace_file.h"
 #include "runtime/text_file.h"
 #include "support/memory_files.h"
+#include "support/special_files.h"
 
 namespace k7z::test {
 namespace {
@@ -45,9 +47,35 @@ TEST_F(Files, TheHostIsAskedFirstAndOnlyDecliningFallsBack) {
 }
 
 TEST_F(Files, AFullDiskIsReportedByTheWrite) {
-  FileHandle full = openFile("/dev/full", IO_MODE_WRITE);
-  if (!full) GTEST_SKIP();
-  EXPECT_FALSE(full.write(bytesOf("x")));
+  FileHandle file = openFile(folder_ / "file", IO_MODE_WRITE);
+  ASSERT_TRUE(file);
+  const FileSizeLimit full(0);
+  EXPECT_FALSE(file.write(bytesOf("x")));
+}
+
+// Each counts as no file, for reading and for writing, and is left as it was. Opening a pipe waits for its other end.
+TEST_F(Files, ANameThatIsNotARegularFileIsNoFile) {
+  makePipe(folder_ / "pipe");
+  std::filesystem::create_symlink(folder_ / "pipe", folder_ / "link");
+  std::filesystem::create_directory(folder_ / "folder");
+  writeFileText(folder_ / "source", "source");
+  const std::vector<std::string> pipes = {folder_ / "pipe"};
+
+  for (const std::string& name : {folder_ / "pipe", folder_ / "link", folder_ / "folder", std::string("/dev/null")}) {
+    const auto status = std::filesystem::status(name).type();
+    EXPECT_TRUE(returnsWithoutWaiting(
+        [&] {
+          const FileHandle read = openFile(name, IO_MODE_READ);
+          EXPECT_FALSE(read || read.existsButFailed()) << name;
+          EXPECT_FALSE(fileExists(name)) << name;
+          EXPECT_FALSE(openFile(name, IO_MODE_WRITE)) << name;
+          EXPECT_FALSE(copyFile(folder_ / "source", name)) << name;
+          EXPECT_FALSE(replaceFile(name, "new", "")) << name;
+        },
+        pipes))
+        << name;
+    EXPECT_EQ(std::filesystem::status(name).type(), status) << name;
+  }
 }
 
 TEST_F(Files, AReleasedHandleComesBackAtItsPosition) {

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <limits>
 
+#include "runtime/file_io.h"
 #include "runtime/text_file.h"
 
 namespace k7z {
@@ -84,10 +85,10 @@ bool writeCubeFile(const std::string& path, std::string_view preamble, const Lut
   for (const Lut3D::Entry& entry : table.entries()) appendRow(text, entry.color);
 
   // Not through the host's file interface, which could not remove a partial file.
-  std::FILE* file = std::fopen(path.c_str(), "w");
+  FileHandle file = openFileStandardOnly(path, IO_MODE_WRITE);
   if (!file) return false;
-  const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-  const bool closed = std::fclose(file) == 0;
+  const bool written = file.write({reinterpret_cast<const uint8_t*>(text.data()), text.size()});
+  const bool closed = file.close();
   if (!written || !closed) std::remove(path.c_str());
   return written && closed;
 }

@@ -7,6 +7,7 @@
 #include "color/lut/lut_registry.h"
 #include "color/tables/lut_set.h"
 #include "color/vym2/output_export.h"
+#include "support/special_files.h"
 #include "support/test_data.h"
 
 namespace k7z {
@@ -97,11 +98,18 @@ LUT_3D_SIZE 17
 TEST_F(CubeFiles, AFailedExportSaysSoAndLeavesNothing) {
   EXPECT_FALSE(exportOutputTransformLut(folder / "missing", vym2Settings(), 17));
   EXPECT_FALSE(exportOutputTransformLut(folder.path(), {.colorVersion = 4, .gammaCurve = 23}, 17));
-  if (std::filesystem::exists("/dev/full")) {
-    std::filesystem::create_symlink("/dev/full", folder / cubeLutFileName(*mapToVym2Output(vym2Settings()), 17));
+  {
+    const test::FileSizeLimit full(4096);
     EXPECT_FALSE(exportOutputTransformLut(folder.path(), vym2Settings(), 17));
   }
   EXPECT_TRUE(std::filesystem::is_empty(folder.path()));
+
+  // Nor does it write into a pipe that has the file's name, or wait for the pipe's other end.
+  const std::string pipe = folder / cubeLutFileName(*mapToVym2Output(vym2Settings()), 17);
+  test::makePipe(pipe);
+  EXPECT_TRUE(test::returnsWithoutWaiting(
+      [&] { EXPECT_FALSE(exportOutputTransformLut(folder.path(), vym2Settings(), 17)); }, {pipe}));
+  EXPECT_TRUE(std::filesystem::is_fifo(pipe));
 }
 
 TEST(OutputTransformRun, CanSplitTheToneMapOffAsACurve) {
