@@ -20,9 +20,13 @@ typedef struct ClipHandle ClipHandle;
 typedef uint32_t ClipLoadState;
 enum K7Z_UINT32 {
   CLIP_LOADED = 0,
-  CLIP_OPEN_FAILED = 2, /**< The file is missing, is no clip, has no frames, or one of its files could not be read. */
-  CLIP_OPEN_ERROR = 6,  /**< Something unexpected, such as a lack of memory. */
-  CLIP_NOT_LOADED = 7,  /**< A new handle, or one whose clip was closed. */
+  /**
+   * The file is missing, is no clip or has no frames; or one of its files, its ZMD sidecar, or a .cube file that its
+   * header or its sidecar's look names, is there but could not be read.
+   */
+  CLIP_OPEN_FAILED = 2,
+  CLIP_OPEN_ERROR = 6, /**< Something unexpected, such as a lack of memory. */
+  CLIP_NOT_LOADED = 7, /**< A new handle, or one whose clip was closed. */
   CLIP_NULL_HANDLE = 8
 };
 

@@ -16,13 +16,19 @@ K7Z_API void K7Z_AAO(ClipHandle* clip, ClipProcessingRecord* record);
 
 /**
  * Fills the record with those settings and, over them, the look that the sidecar holds now. Start from these. The
- * look's .cube file is looked for beside the sidecar only, and is loaded while the clip is open.
+ * look's .cube file is looked for where the sidecar says, then by its file name beside the sidecar, never in the
+ * current folder, and is loaded while the clip is open.
+ *
+ * This cannot fail. A sidecar that cannot be read now gives the settings as shot, and a look whose .cube file is
+ * missing, malformed or cannot be read has creativeLut and creativeLutEnabled 0, unless the file beside the sidecar
+ * loads. When the clip was opened, a sidecar or a .cube file that was there but could not be read failed the open.
  */
 K7Z_API void K7Z_AAN(ClipHandle* clip, ClipProcessingRecord* record);
 
 /**
  * Saves the record as the sidecar's look, and keeps all else in that file. A decode without a record of its own uses
- * the new look once the clip has been opened again.
+ * the new look once the clip has been opened again. Its creativeLut is stored as the file that the table was loaded
+ * from, as K7Z_HAB names it.
  *
  * @return 1 if written. A sidecar that exists but cannot be read or parsed is left untouched.
  */

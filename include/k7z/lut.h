@@ -14,7 +14,10 @@
  */
 K7Z_API uint64_t K7Z_HAA(const char* path, const char* basePath);
 
-/** The path that a table was first loaded with, valid until the table is released. Null for an unknown handle. */
+/**
+ * The file that a table was loaded from, which K7Z_HAA loads again, valid until the table is released. Null for an
+ * unknown handle.
+ */
 K7Z_API const char* K7Z_HAB(uint64_t lut);
 
 /** A table's edge length. 0 for an unknown handle. */

@@ -39,7 +39,7 @@ uint64_t K7Z_HAA(const char* path, const char* basePath) {
 const char* K7Z_HAB(uint64_t lut) {
   return guarded<const char*>(nullptr, [&] {
     const std::shared_ptr<const LoadedLut> loaded = findLoadedLut(lut);
-    return loaded ? loaded->path.c_str() : nullptr;
+    return loaded ? loaded->fileName.c_str() : nullptr;
   });
 }
 

@@ -6,17 +6,19 @@
 
 namespace k7z {
 
-bool TextFile::load(const std::string& path) {
+TextFile::LoadResult TextFile::load(const std::string& path) {
   text_.clear();
   cursor_ = 0;
   const FileHandle file = openFile(path, IO_MODE_READ);
+  if (!file) return file.existsButFailed() ? LoadResult::Unreadable : LoadResult::Missing;
   const std::optional<uint64_t> size = file.size();
-  if (!size || *size > kMaxSize) return false;
+  if (!size) return LoadResult::Unreadable;
+  if (*size > kMaxSize) return LoadResult::TooLarge;
 
   std::string text(*size, '\0');
-  if (!file.readAt({reinterpret_cast<uint8_t*>(text.data()), text.size()}, 0)) return false;
+  if (!file.readAt({reinterpret_cast<uint8_t*>(text.data()), text.size()}, 0)) return LoadResult::Unreadable;
   text_ = std::move(text);
-  return true;
+  return LoadResult::Loaded;
 }
 
 std::optional<std::string_view> TextFile::readLine(size_t capacity) {

@@ -12,8 +12,15 @@ class TextFile {
  public:
   static constexpr size_t kMaxSize = size_t{100} << 20;
 
-  // Fails for a file that cannot be read or is larger than kMaxSize.
-  [[nodiscard]] bool load(const std::string& path);
+  enum class LoadResult {
+    Loaded,
+    Missing,
+    TooLarge,    // than kMaxSize
+    Unreadable,  // There, but it could not be opened or read whole, or its size is not known.
+  };
+
+  // Leaves the text empty unless the file is loaded.
+  [[nodiscard]] LoadResult load(const std::string& path);
 
   std::string_view text() const { return text_; }
 

@@ -1,10 +1,13 @@
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "support/host.h"
 #include "support/host_clip.h"
+#include "support/host_trim.h"
 #include "support/memory_files.h"
 #include "support/scenes.h"
 
@@ -321,34 +324,84 @@ std::string sidecarNaming(const std::string& lut) {
          "</lookmodules></look></looklist></looks></sidecar>";
 }
 
-// Whatever folder a clip's header or its sidecar names, the .cube file is taken from beside them, or not at all.
-TEST(Look, TheLutsThatFilesNameAreTakenFromBesideThem) {
+// A clip's header names a .cube file beside the clip, whatever folder it gives. A sidecar names the file where a save
+// found it, or one of that name beside the sidecar. Neither is looked for in the current folder.
+TEST(Look, TheLutsThatFilesNameAreFoundWhereTheyBelong) {
   const TempFolder folder, elsewhere;
   writeFileText(folder / "near.cube", cubeOfOneColor("0.5 0.5 0.5"));
   for (const char* name : {"near.cube", "far.cube"}) writeFileText(elsewhere / name, cubeOfOneColor("0.5 0.5 0.5", 33));
-  const std::string outside = elsewhere.path();
+  const std::string outside = elsewhere.path(), near = folder / "near.cube";
   const std::filesystem::path workingFolder = std::filesystem::current_path();
   std::filesystem::current_path(outside);  // where a bare name was once looked for too
 
-  const std::pair<std::string, uint32_t> cases[] = {
-      {"near.cube", 17},      {outside + "/near.cube", 17},
-      {"../x/near.cube", 17}, {outside + "/far.cube", 0},
-      {"far.cube", 0},        {"..", 0},
+  struct Case {
+    std::string name;
+    uint32_t headerEdge, lookEdge;
+    std::vector<std::string> luts;  // that the clip lists
   };
-  for (const auto& [name, edge] : cases) {
+  const Case cases[] = {
+      {"near.cube", 17, 17, {near}},
+      {outside + "/near.cube", 17, 33, {near, outside + "/near.cube"}},
+      {"../x/near.cube", 17, 17, {near}},
+      {outside + "/far.cube", 0, 33, {outside + "/far.cube"}},
+      {"far.cube", 0, 0, {}},
+      {"..", 0, 0, {}},
+  };
+  for (const auto& [name, headerEdge, lookEdge, listed] : cases) {
     ClipDescription description = noiseClip();
     description.tags.text(171, name);
     const std::string path = writeClip(description, folder.path());
     writeFileText(folder / "A001_C001_0101AB.ZMD", sidecarNaming(name));
     const HostClip clip(path);
-    EXPECT_EQ(K7Z_ACH(clip), edge) << name;
-    EXPECT_EQ(K7Z_HAD(clip.settings().creativeLut), edge) << name;
+    EXPECT_EQ(K7Z_ACH(clip), headerEdge) << name;
+    EXPECT_EQ(K7Z_HAD(clip.settings().creativeLut), lookEdge) << name;
     std::vector<std::string> luts;
-    for (const auto& [kind, file] : sideFilesOf(clip))
-      if (kind == 3) luts.push_back(file);
-    EXPECT_EQ(luts, edge ? std::vector<std::string>{"near.cube"} : std::vector<std::string>{}) << name;
+    for (uint64_t index = 0; index < K7Z_ACL(clip); ++index)
+      if (TextSink file; K7Z_ACM(clip, index, &file) == SIDE_FILE_LUT) luts.push_back(file.text);
+    EXPECT_EQ(luts, listed) << name;
+
+    // Each names the file that it was loaded from.
+    ClipProcessingRecord asShot{.version = CLIP_PROCESSING_RECORD_VERSION, .size = sizeof asShot};
+    K7Z_AAO(clip, &asShot);
+    for (uint64_t lut : {asShot.creativeLut, clip.settings().creativeLut}) {
+      if (lut == 0) continue;
+      uint64_t again = K7Z_HAA(K7Z_HAB(lut), nullptr);
+      EXPECT_EQ(again, lut) << name;
+      EXPECT_TRUE(std::ranges::count(listed, K7Z_HAB(lut))) << name;
+      K7Z_HAC(&again);
+    }
   }
   std::filesystem::current_path(workingFolder);
+}
+
+// A look saved with a table from another folder, however the host loaded it, has that table after reopening.
+TEST(Look, ALookKeepsATableFromElsewhere) {
+  const TempFolder folder, elsewhere;
+  const std::string path = writeClip(noiseClip(), folder.path());
+  const std::string teal = elsewhere / "teal.cube";
+  writeFileText(teal, cubeOfOneColor("0.2 0.4 0.4", 33));
+  const auto byPath = [&] { return K7Z_HAA(teal.c_str(), nullptr); };
+  const auto byName = [&] { return K7Z_HAA("teal.cube", (elsewhere / "").c_str()); };
+  for (const auto& load : {std::function<uint64_t()>(byPath), std::function<uint64_t()>(byName)}) {
+    std::filesystem::remove(folder / "A001_C001_0101AB.ZMD");
+    {
+      const HostClip clip(path);
+      ClipProcessingRecord look = clip.settings();
+      look.creativeLut = load();
+      look.creativeLutEnabled = 1;
+      ASSERT_TRUE(K7Z_AAP(clip, &look));
+      K7Z_HAC(&look.creativeLut);
+    }
+    EXPECT_NE(readFileText(folder / "A001_C001_0101AB.ZMD").find("lut_path=\"" + teal + "\""), std::string::npos);
+    const HostClip clip(path);
+    const ClipProcessingRecord look = clip.settings();
+    EXPECT_EQ(std::pair(K7Z_HAD(look.creativeLut), look.creativeLutEnabled), std::pair(33u, uint8_t{1}));
+    EXPECT_STREQ(K7Z_HAB(look.creativeLut), teal.c_str());
+    // A trim takes only the camera's table, which lies beside the clip.
+    const TempFolder target;
+    ASSERT_EQ(HostTrim().run(clip, target.path()), TRIM_FINISHED);
+    EXPECT_FALSE(std::filesystem::exists(target / "teal.cube"));
+  }
 }
 
 // A clip holds the tables of its camera and its sidecar look. A host's release of a handle that it has not loaded

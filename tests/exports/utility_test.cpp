@@ -43,7 +43,7 @@ TEST_F(Utility, AnExportedTransformDoesWhatTheDecodeDoes) {
   uint64_t lut = K7Z_HAA(name.c_str(), (folder_ / "").c_str());
   ASSERT_NE(lut, 0u);
   EXPECT_EQ(K7Z_HAD(lut), 65u);
-  EXPECT_EQ(K7Z_HAB(lut), name);
+  EXPECT_EQ(K7Z_HAB(lut), folder_ / name);
   std::vector<float> lattice(3 * 65 * 65 * 65);
   ASSERT_TRUE(compute(lattice, 65));
 
@@ -71,8 +71,8 @@ TEST_F(Utility, AnExportedTransformDoesWhatTheDecodeDoes) {
     EXPECT_THAT(lookUp(lattice, 65, patch(log)), Pointwise(DoubleNear(0.01), patch(expected))) << cell;
   }
 
-  // Each load has its release.
-  uint64_t second = K7Z_HAA((folder_ / name).c_str(), nullptr);
+  // Each load has its release. The name that the table gives loads it again.
+  uint64_t second = K7Z_HAA(K7Z_HAB(lut), nullptr);
   EXPECT_EQ(second, lut);
   K7Z_HAC(&second);
   K7Z_HAC(&second);

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <future>
@@ -205,6 +206,97 @@ TEST(Faults, AnOpenFailsOrGivesTheWholeClip) {
   for (const ClipMaker& clip :
        {k7zClip(twoFrames()), k7zClip(segments), k7zClip(legacy), k7zClip(cutOff), moovFirst, moovLast, longMoov})
     failEachInTurn({Fault::Read, Fault::Size, Fault::Allocation, Fault::Open}, open, clip);
+}
+
+// A clip of three segments whose header names a .cube file beside it, and whose sidecar holds a look with another
+// table and a frame rate of 25.
+std::string writeGradedClip(const std::string& folder) {
+  ClipDescription description = twoFrames();
+  description.frameCount = 30;
+  description.framesPerSegment = 10;
+  description.tags.text(171, "camera.cube");
+  const std::string path = writeClip(description, folder);
+  const auto cube = [](int edge, const char* color) {
+    std::string text = "LUT_3D_SIZE " + std::to_string(edge) + "\n";
+    for (int entry = 0; entry < edge * edge * edge; ++entry) text.append(color).append("\n");
+    return text;
+  };
+  writeFileText(folder + "/camera.cube", cube(17, "0.5 0.5 0.5"));
+  writeFileText(folder + "/teal.cube", cube(33, "0.2 0.4 0.4"));
+  writeFileText(folder + "/A001_C001_0101AB.ZMD",
+                R"(<sidecar version="2.0"><looks><primary value="1"/><looklist><look id="1"><lookmodules>)"
+                R"(<module name="K7ZIPS"><kelvin value="3200"/><creative3dlut type="path" lut_enabled="true" )"
+                R"(lut_path=")" +
+                    folder +
+                    R"(/teal.cube"/></module></lookmodules></look></looklist></looks>)"
+                    R"(<clipuserinfo><userinfolist><userinfo name="ZAVINFO"><frame_rate_override num="25" den="1"/>)"
+                    R"(</userinfo></userinfolist></clipuserinfo></sidecar>)");
+  return path;
+}
+
+// What an open takes from a clip's side files, and the timecodes that its frame rate gives.
+struct OpenedClip {
+  float frameRate;
+  float kelvin;
+  uint32_t cameraLutEdge;
+  uint32_t lookLutEdge;
+  uint8_t lookLutEnabled;
+  std::vector<std::string> sideFiles;
+  std::vector<std::string> timecodes;
+
+  bool operator==(const OpenedClip&) const = default;
+};
+
+OpenedClip openedClip(ClipHandle* clip) {
+  ClipProcessingRecord look{.version = CLIP_PROCESSING_RECORD_VERSION, .size = sizeof look};
+  K7Z_AAN(clip, &look);
+  OpenedClip opened{K7Z_ABC(clip), look.kelvin, K7Z_ACH(clip), K7Z_HAD(look.creativeLut), look.creativeLutEnabled};
+  for (uint64_t index = 0; index < K7Z_ACL(clip); ++index) {
+    TextSink path;
+    opened.sideFiles.push_back(std::to_string(K7Z_ACM(clip, index, &path)) + " " + path.text);
+  }
+  for (uint64_t frame = 0; frame < K7Z_AAX(clip); ++frame)
+    opened.timecodes.push_back(std::string(K7Z_ABE(clip, frame)) + " " + K7Z_ABF(clip, frame));
+  return opened;
+}
+
+// The sidecar and the tables that its look and the clip's header name are part of the clip.
+TEST(Faults, AnOpenFailsOrGivesTheClipWithItsLookAndRate) {
+  failEachInTurn(
+      {Fault::Read, Fault::Size, Fault::Allocation, Fault::Open},
+      [](Trial& trial) {
+        const Owned<ClipHandle, K7Z_AAA> clip(K7Z_AAB());
+        if (trial.withFault([&] { return K7Z_AAE(clip, trial.clipPath.c_str()); }) != CLIP_LOADED) return;
+        const OpenedClip whole = openedClip(HostClip(trial.clipPath));
+        EXPECT_EQ(std::tuple(whole.frameRate, whole.kelvin, whole.cameraLutEdge, whole.lookLutEdge),
+                  std::tuple(25.0f, 3200.0f, 17u, 33u));
+        EXPECT_EQ(whole.timecodes[24], "10:20:30:24 01:00:00:24");
+        EXPECT_TRUE(openedClip(clip) == whole);
+      },
+      writeGradedClip);
+}
+
+// K7Z_AAN cannot fail: a sidecar that cannot be read gives the settings as shot, and a table that cannot be read
+// leaves the look without it.
+TEST(Faults, ALookIsReadWholeOrWithoutWhatCouldNotBeRead) {
+  failEachInTurn(
+      {Fault::Read, Fault::Size},
+      [](Trial& trial) {
+        const HostClip clip(trial.clipPath);
+        ClipProcessingRecord asShot{.version = CLIP_PROCESSING_RECORD_VERSION, .size = sizeof asShot};
+        K7Z_AAO(clip, &asShot);
+        const ClipProcessingRecord whole = clip.settings();
+        ClipProcessingRecord withoutLut = whole;
+        withoutLut.creativeLut = 0;
+        withoutLut.creativeLutEnabled = 0;
+        const ClipProcessingRecord read = trial.withFault([&] { return clip.settings(); });
+        const auto same = [&](const ClipProcessingRecord& expected) {
+          return std::memcmp(&read, &expected, sizeof read) == 0;
+        };
+        EXPECT_TRUE(same(whole) || same(asShot) || same(withoutLut));
+        EXPECT_TRUE(same(whole) || trial.struck);
+      },
+      writeGradedClip);
 }
 
 TEST(Faults, ADecodeFailsOrGivesTheRightPixels) {

@@ -117,7 +117,8 @@ TEST_F(Sidecar, ALookComesBackWithEveryStoredField) {
   EXPECT_FALSE(extendedHighlights);
 
   const std::string first = text();
-  EXPECT_THAT(first, HasSubstr(R"(lut_path="a &amp; b.cube" edge_length="17" lut_enabled="true" enabled="true")"));
+  EXPECT_THAT(first, HasSubstr("lut_path=\"" + folder / "a &amp; b.cube" +
+                               R"(" edge_length="17" lut_enabled="true" enabled="true")"));
   store(record, true);
   EXPECT_EQ(text(), first);
   store(record, false);
@@ -348,6 +349,27 @@ TEST_F(Sidecar, FailedReadsAndWritesAreReported) {
   expectEveryWriteFails();
 }
 
+// A missing or empty file holds no look, and one that is there but cannot be read whole may hold one.
+TEST_F(Sidecar, AFileThatCannotBeReadIsToldFromAMissingOne) {
+  MemoryFiles files;
+  installIoInterface(&files);
+  const auto unreadable = [&] { return SidecarDocument(path).unreadable(); };
+  EXPECT_FALSE(unreadable());
+  files.put(path, {});
+  EXPECT_FALSE(unreadable());
+  store(defaultProcessingRecord());
+  EXPECT_FALSE(unreadable());
+  EXPECT_TRUE(SidecarDocument(path).root());
+
+  files.failingRead = files.reads;
+  EXPECT_TRUE(unreadable());
+  files.failingSize = files.sizes;  // A size of 0 for a file that gives a first byte.
+  EXPECT_TRUE(unreadable());
+  files.putAt(path, uint64_t{1} << 40, bytesOf("x"));
+  EXPECT_TRUE(unreadable());
+  removeIoInterface();
+}
+
 TEST_F(Sidecar, AnOversizedFileIsNeitherMadeNorLoaded) {
   MemoryFiles files;
   installIoInterface(&files);
@@ -414,17 +436,17 @@ TEST_F(Sidecar, UserInformationAndTheFrameRateOverride) {
   EXPECT_EQ(readUserInfo(path, "XMP"), "<x>\n  \xC3\xA9</x>");
   EXPECT_EQ(readUserInfo(path, "a"), "one");
   EXPECT_EQ(readUserInfo(path, "ZAVINFO"), std::nullopt);
-  const FrameRateOverride rate = readFrameRateOverride(path).value();
+  const FrameRateOverride rate = readFrameRateOverride(SidecarDocument(path)).value();
   EXPECT_EQ(std::pair(rate.numerator, rate.denominator), std::pair(30000, 1001));
 }
 
 TEST_F(Sidecar, PixelMask) {
   put(sidecar(""));
-  EXPECT_FALSE(readPixelMask(path));
+  EXPECT_FALSE(readPixelMask(SidecarDocument(path)));
   put(
       sidecar("<userpixelmask enabled='True'><pixel enabled='true' type='1' x='70000' y='2'/><other/><pixel "
               "enabled='false' type='1' y='3'/></userpixelmask>"));
-  const PixelMask mask = readPixelMask(path).value();
+  const PixelMask mask = readPixelMask(SidecarDocument(path)).value();
   EXPECT_TRUE(mask.enabled);
   ASSERT_EQ(mask.pixels.size(), 2u);
   EXPECT_EQ(std::tuple(mask.pixels[0].kind, mask.pixels[0].x, mask.pixels[0].y), std::tuple(1, 4464, 2));

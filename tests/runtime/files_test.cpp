@@ -113,14 +113,29 @@ TEST_F(Files, CopyingNeverHarmsTheSource) {
 TEST_F(Files, LinesKeepTheirEndsAndALongOneStopsTheReading) {
   writeFileText(folder_ / "text", "ab\r\n\r\ncd");
   TextFile file;
-  ASSERT_TRUE(file.load(folder_ / "text"));
+  ASSERT_EQ(file.load(folder_ / "text"), TextFile::LoadResult::Loaded);
   EXPECT_EQ(file.readLine(3), std::nullopt);
   EXPECT_EQ(file.readLine(10), "ab\r\n\r\n");
   EXPECT_EQ(file.readLine(10), "cd");
   EXPECT_EQ(file.readLine(10), std::nullopt);
 
   std::filesystem::resize_file(folder_ / "text", 104'857'601);
-  EXPECT_FALSE(file.load(folder_ / "text"));
+  EXPECT_EQ(file.load(folder_ / "text"), TextFile::LoadResult::TooLarge);
+  EXPECT_EQ(file.load(folder_ / "missing"), TextFile::LoadResult::Missing);
+}
+
+// A file that is there but cannot be read is no missing one.
+TEST_F(Files, ATextThatCannotBeReadIsNotMissing) {
+  host_.put("text", bytesOf("ab"));
+  installIoInterface(&host_);
+  TextFile file;
+  host_.failingRead = host_.reads;
+  EXPECT_EQ(file.load("text"), TextFile::LoadResult::Unreadable);
+  host_.failingSize = host_.sizes;
+  EXPECT_EQ(file.load("text"), TextFile::LoadResult::Unreadable);
+  EXPECT_EQ(file.text(), "");
+  EXPECT_EQ(file.load("text"), TextFile::LoadResult::Loaded);
+  EXPECT_EQ(file.text(), "ab");
 }
 
 TEST_F(Files, PathsAndFolderProbe) {

@@ -83,15 +83,38 @@ class LutRegistry {
 
 LutRegistry registry;
 
-LutHandle loadFirstThatOpens(const std::vector<std::string>& candidates, std::string_view path, Holder holder) {
-  for (const std::string& candidate : candidates)
-    if (TextFile file; file.load(candidate)) return registry.add(file, path, candidate, holder);
-  return 0;
+struct Search {
+  LutHandle handle = 0;  // of the first file that opens, or 0 if that one is malformed or none opens
+  bool sawUnreadableFile = false;
+};
+
+// Goes past files that are missing or too large, and past those that are there but cannot be read.
+Search loadFirstThatOpens(const std::vector<std::string>& candidates, std::string_view path, Holder holder) {
+  Search search;
+  for (const std::string& candidate : candidates) {
+    TextFile file;
+    const TextFile::LoadResult result = file.load(candidate);
+    if (result == TextFile::LoadResult::Loaded) {
+      search.handle = registry.add(file, path, candidate, holder);
+      break;
+    }
+    search.sawUnreadableFile |= result == TextFile::LoadResult::Unreadable;
+  }
+  return search;
 }
 
-std::vector<std::string> searchOrder(std::string_view path, std::string_view basePath) {
+// A host's: the path if it names a folder, then its file name beside `basePath`, then the file name alone. A
+// sidecar's leaves the current folder out, which has nothing to do with the sidecar.
+enum class Searcher { Host, Sidecar };
+
+std::vector<std::string> searchOrder(std::string_view path, std::string_view basePath, Searcher searcher) {
   std::vector<std::string> candidates;
   if (!directoryPart(path).empty()) candidates.emplace_back(path);
+  if (searcher == Searcher::Sidecar) {
+    if (const std::string fileName = safeFileName(path); !fileName.empty())
+      candidates.push_back(siblingPath(basePath, fileName));
+    return candidates;
+  }
   if (!directoryPart(basePath).empty()) candidates.push_back(siblingPath(basePath, path));
   candidates.push_back(fileNamePart(path));
   return candidates;
@@ -100,7 +123,7 @@ std::vector<std::string> searchOrder(std::string_view path, std::string_view bas
 }  // namespace
 
 LutHandle loadCubeLut(std::string_view path, std::string_view basePath) {
-  return loadFirstThatOpens(searchOrder(path, basePath), path, Holder::Host);
+  return loadFirstThatOpens(searchOrder(path, basePath, Searcher::Host), path, Holder::Host).handle;
 }
 
 std::shared_ptr<const LoadedLut> findLoadedLut(LutHandle handle) { return registry.find(handle); }
@@ -108,7 +131,8 @@ std::shared_ptr<const LoadedLut> findLoadedLut(LutHandle handle) { return regist
 void releaseLoadedLut(LutHandle handle) { registry.release(handle, Holder::Host); }
 
 HeldLut& HeldLut::operator=(HeldLut&& other) noexcept {
-  HeldLut old(std::exchange(handle_, std::exchange(other.handle_, 0)));
+  HeldLut old(std::exchange(handle_, std::exchange(other.handle_, 0)), false);
+  sawUnreadableFile_ = std::exchange(other.sawUnreadableFile_, false);
   return *this;
 }
 
@@ -119,7 +143,13 @@ HeldLut::~HeldLut() {
 HeldLut holdCubeLut(std::string_view name, std::string_view basePath) {
   const std::string fileName = safeFileName(name);
   if (fileName.empty()) return HeldLut();
-  return HeldLut(loadFirstThatOpens({siblingPath(basePath, fileName)}, name, Holder::Library));
+  const Search search = loadFirstThatOpens({siblingPath(basePath, fileName)}, name, Holder::Library);
+  return HeldLut(search.handle, search.sawUnreadableFile);
+}
+
+HeldLut holdLookLut(std::string_view path, std::string_view sidecarPath) {
+  const Search search = loadFirstThatOpens(searchOrder(path, sidecarPath, Searcher::Sidecar), path, Holder::Library);
+  return HeldLut(search.handle, search.sawUnreadableFile);
 }
 
 }  // namespace k7z

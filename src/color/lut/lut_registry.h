@@ -21,7 +21,7 @@ using LutHandle = uint64_t;
 struct LoadedLut {
   LutHandle handle;
   std::string path;      // As given to the first load.
-  std::string fileName;  // The file that was opened, which identifies the table.
+  std::string fileName;  // The file that was opened, which identifies the table and is the name to report and store.
   Lut3D table;
 };
 
@@ -41,22 +41,32 @@ void releaseLoadedLut(LutHandle handle);
 class HeldLut {
  public:
   HeldLut() = default;
-  HeldLut(HeldLut&& other) noexcept : handle_(std::exchange(other.handle_, 0)) {}
+  HeldLut(HeldLut&& other) noexcept
+      : handle_(std::exchange(other.handle_, 0)), sawUnreadableFile_(std::exchange(other.sawUnreadableFile_, false)) {}
   HeldLut& operator=(HeldLut&& other) noexcept;
   ~HeldLut();
 
   LutHandle handle() const { return handle_; }
+  // Whether a file that the name reached is there but could not be read, as when a read fails or no file descriptor
+  // is left. The table that was meant is then unknown: there is none, or one from a later place of the search.
+  bool sawUnreadableFile() const { return sawUnreadableFile_; }
 
  private:
   friend HeldLut holdCubeLut(std::string_view name, std::string_view basePath);
-  explicit HeldLut(LutHandle handle) : handle_(handle) {}
+  friend HeldLut holdLookLut(std::string_view path, std::string_view sidecarPath);
+  HeldLut(LutHandle handle, bool sawUnreadableFile) : handle_(handle), sawUnreadableFile_(sawUnreadableFile) {}
 
   LutHandle handle_ = 0;
+  bool sawUnreadableFile_ = false;
 };
 
-// For a name that a file gives, such as a clip's header or a sidecar: only its file name counts, and it is looked for
-// in the folder of `basePath` alone, so the name reaches no other folder. No hold when that file does not open or is
-// malformed.
+// For the name that a clip's header gives: only its file name counts, and it is looked for in the folder of
+// `basePath` alone, so the name reaches no other folder and a trim copies no file from elsewhere. No hold when that
+// file is missing or malformed.
 HeldLut holdCubeLut(std::string_view name, std::string_view basePath);
+
+// For the path that a sidecar's look gives, which is where a save found the table: that path if it names a folder,
+// then its file name beside the sidecar. Never the current folder. No hold when neither loads.
+HeldLut holdLookLut(std::string_view path, std::string_view sidecarPath);
 
 }  // namespace k7z

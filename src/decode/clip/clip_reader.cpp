@@ -26,6 +26,7 @@ std::shared_ptr<ClipReader> ClipReader::createAndOpen(const std::string& path) {
   }
   if (reader->store_.has("3d_lut")) {
     reader->userLut_ = holdCubeLut(reader->store_.getString("3d_lut"), path);
+    if (reader->userLut_.sawUnreadableFile()) return nullptr;  // The camera's picture is not to be had.
     reader->info_.look.userLut = reader->userLut_.handle();
   }
   return reader;

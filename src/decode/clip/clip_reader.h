@@ -27,7 +27,8 @@ constexpr VideoStream streamOfTrack(uint64_t exposureTrack) {
 // once the clip is loaded, so any thread may ask for them; each read takes globalClipMutex, and answers 0 on failure.
 class ClipReader {
  public:
-  // Null unless the path holds a clip with at least one frame.
+  // Null unless the path holds a clip with at least one frame, and its files and the .cube file that its header
+  // names, if that is there, can be read.
   static std::shared_ptr<ClipReader> createAndOpen(const std::string& path);
 
   const ClipInfo& info() const { return info_; }

@@ -15,8 +15,8 @@ class ClipState {
   ClipLoadState open(const std::string& path) {
     close();
     std::shared_ptr<ClipReader> reader = ClipReader::createAndOpen(path);
-    if (!reader) return loadState_ = CLIP_OPEN_FAILED;
-    clip_ = std::make_unique<LoadedClip>(std::move(reader), path);
+    if (reader) clip_ = LoadedClip::open(std::move(reader), path);
+    if (!clip_) return loadState_ = CLIP_OPEN_FAILED;
     motionRecordCount_ = clip_->motionTrack().motionRecordCount();
     return loadState_ = CLIP_LOADED;
   }

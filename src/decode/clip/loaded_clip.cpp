@@ -7,6 +7,7 @@
 #include "decode/clip/as_shot_settings.h"
 #include "decode/tracks/marker_track.h"
 #include "metadata/sidecar/sidecar.h"
+#include "metadata/sidecar/sidecar_document.h"
 #include "runtime/feature_flags.h"
 
 namespace k7z {
@@ -33,18 +34,32 @@ LoadedClip::LoadedClip(std::shared_ptr<ClipReader> reader, const std::string& pa
       dataTrack_(*reader_),
       sidecarPath_(deriveSidecarPath(*reader_, path)),
       asShotSettings_(loadAsShotSettings(*reader_)),
-      lookSettings_(asShotSettings_) {
-  sidecarRead_ = readLookOver(lookSettings_);
-  if (sidecarRead_) adoptSidecar();
-  loadPixelFixes();
+      lookSettings_(asShotSettings_) {}
+
+std::unique_ptr<LoadedClip> LoadedClip::open(std::shared_ptr<ClipReader> reader, const std::string& path) {
+  std::unique_ptr<LoadedClip> clip(new LoadedClip(std::move(reader), path));
+  return clip->adoptSidecar() ? std::move(clip) : nullptr;
 }
 
-void LoadedClip::adoptSidecar() {
+bool LoadedClip::adoptSidecar() {
+  const SidecarDocument sidecar(sidecarPath_);
+  if (sidecar.unreadable()) return false;
+  const LookRead look = readLookOver(sidecar, lookSettings_);
+  if (look == LookRead::LutUnreadable) return false;
+  sidecarRead_ = look == LookRead::Read;
+  if (!sidecarRead_) {
+    loadPixelFixes({});
+    return true;
+  }
+
   sideFiles_.push_back({SIDE_FILE_TEXT, sidecarPath_});
   if (lookSettings_.creativeLut != asShotSettings_.creativeLut)
     if (const auto lut = findLoadedLut(lookSettings_.creativeLut)) sideFiles_.push_back({SIDE_FILE_LUT, lut->fileName});
-  if (const auto rate = readFrameRateOverride(sidecarPath_); rate && rate->numerator > 0 && rate->denominator > 0)
+  if (const auto rate = readFrameRateOverride(sidecar); rate && rate->numerator > 0 && rate->denominator > 0)
     reader_->setFrameRate(rate->numerator, rate->denominator);
+  const PixelMask mask = readPixelMask(sidecar).value_or(PixelMask());
+  loadPixelFixes(mask.enabled ? mask.pixels : std::span<const PixelFixEntry>());
+  return true;
 }
 
 const std::vector<FrameItemRecord>& LoadedClip::frameItems() {
@@ -71,14 +86,15 @@ const char* LoadedClip::timecode(uint64_t frame) {
 
 // ---- Looks ----
 
-bool LoadedClip::readLookOver(ClipProcessingRecord& record) {
+LoadedClip::LookRead LoadedClip::readLookOver(const SidecarDocument& sidecar, ClipProcessingRecord& record) {
   bool extendedHighlights = extendedHighlights_;
   HeldLut creativeLut;
-  const bool hasLooks = readLooks(sidecarPath_, record, &extendedHighlights, creativeLut) != LookReadResult::NoLooks;
+  const bool hasLooks = readLooks(sidecar, record, &extendedHighlights, creativeLut) != LookReadResult::NoLooks;
+  const bool lutUnreadable = creativeLut.sawUnreadableFile();
   keepLookLut(std::move(creativeLut));
   if (hasLooks) setExtendedHighlights(extendedHighlights);
   clampProcessingRecord(record);
-  return hasLooks;
+  return lutUnreadable ? LookRead::LutUnreadable : hasLooks ? LookRead::Read : LookRead::NoLooks;
 }
 
 void LoadedClip::keepLookLut(HeldLut lut) {
@@ -91,7 +107,7 @@ void LoadedClip::keepLookLut(HeldLut lut) {
 
 ClipProcessingRecord LoadedClip::defaultProcessingRecord() {
   ClipProcessingRecord record = asShotSettings_;
-  readLookOver(record);
+  readLookOver(SidecarDocument(sidecarPath_), record);  // Nothing more of the look, or none of it, if unreadable.
   return record;
 }
 
@@ -130,11 +146,10 @@ bool LoadedClip::setExtendedHighlights(bool on) {
 
 // ---- Pixel fixes ----
 
-void LoadedClip::loadPixelFixes() {
+void LoadedClip::loadPixelFixes(std::span<const PixelFixEntry> userPoints) {
   if (auto registered = ClipPixelFixRegistry::find(info().recording.clipUuid))
     return pixelFixes_.set(std::move(registered));
-  const PixelMask mask = (sidecarRead_ ? readPixelMask(sidecarPath_) : std::nullopt).value_or(PixelMask());
-  buildPixelFixes(mask.enabled ? mask.pixels : std::span<const PixelFixEntry>(), false);
+  buildPixelFixes(userPoints, false);
 }
 
 void LoadedClip::setClipPixelFixes(std::span<const PixelFixEntry> userPoints) { buildPixelFixes(userPoints, true); }

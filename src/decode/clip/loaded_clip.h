@@ -18,6 +18,7 @@
 #include "decode/tracks/clip_audio.h"
 #include "decode/tracks/data_track.h"
 #include "decode/tracks/motion_track.h"
+#include "metadata/sidecar/sidecar.h"
 #include "runtime/synchronized.h"
 
 namespace k7z {
@@ -32,7 +33,9 @@ struct ColorMatch {
 // An open clip and all that is gathered around it: side files, looks, audio and tracks. Threads may share it.
 class LoadedClip {
  public:
-  LoadedClip(std::shared_ptr<ClipReader> reader, const std::string& path);
+  // Null when the clip's sidecar, or a .cube file that its look names, is there but cannot be read: the clip would
+  // show another picture or play at another rate.
+  static std::unique_ptr<LoadedClip> open(std::shared_ptr<ClipReader> reader, const std::string& path);
 
   ClipReader& reader() const { return *reader_; }
   // For work that may go on after the clip is closed.
@@ -78,10 +81,15 @@ class LoadedClip {
   void setClipPixelFixes(std::span<const PixelFixEntry> userPoints);
 
  private:
-  bool readLookOver(ClipProcessingRecord& record);
+  LoadedClip(std::shared_ptr<ClipReader> reader, const std::string& path);
+
+  enum class LookRead { NoLooks, Read, LutUnreadable };
+  // Keeps the look's table.
+  LookRead readLookOver(const SidecarDocument& sidecar, ClipProcessingRecord& record);
   void keepLookLut(HeldLut lut);
-  void adoptSidecar();
-  void loadPixelFixes();
+  // Reads the sidecar once for all that the open takes from it. False if it or its look's table cannot be read.
+  [[nodiscard]] bool adoptSidecar();
+  void loadPixelFixes(std::span<const PixelFixEntry> userPoints);
   void buildPixelFixes(std::span<const PixelFixEntry> userPoints, bool replace);
   const char* keepText(const std::optional<std::string>& text);
 

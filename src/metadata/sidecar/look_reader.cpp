@@ -41,7 +41,7 @@ void readCreativeLut(const TiXmlElement* module, const std::string& sidecarPath,
 
   const std::string_view lutPath = attributeOf(element, "lut_path").value_or("");
   if (attributeOf(element, "type") != "path" || lutPath.empty()) return;
-  lut = holdCubeLut(lutPath, sidecarPath);
+  lut = holdLookLut(lutPath, sidecarPath);
   record.creativeLut = lut.handle();
   if (record.creativeLut == 0) record.creativeLutEnabled = 0;
 }
@@ -92,9 +92,14 @@ LookReadResult readLookModule(const std::string& path, const TiXmlElement* modul
 
 LookReadResult readLooks(const std::string& path, ClipProcessingRecord& record, bool* extendedHighlights,
                          HeldLut& creativeLut) {
+  return readLooks(SidecarDocument(path), record, extendedHighlights, creativeLut);
+}
+
+LookReadResult readLooks(const SidecarDocument& sidecar, ClipProcessingRecord& record, bool* extendedHighlights,
+                         HeldLut& creativeLut) {
   using namespace sidecar;
-  const SidecarDocument document(path);
-  const LookSections sections = findLookSections(document.root());
+  const std::string& path = sidecar.path();
+  const LookSections sections = findLookSections(sidecar.root());
   if (!sections.looks) return LookReadResult::NoLooks;
 
   if (sections.useLooks2) {

@@ -29,7 +29,7 @@ void writeCreativeLut(TiXmlElement& module, const ClipProcessingRecord& record) 
   const std::shared_ptr<const LoadedLut> lut = findLoadedLut(record.creativeLut);
   TiXmlElement& element = findOrAddChild(module, {"creative3dlut"});
   element.SetAttribute("type", "path");
-  element.SetAttribute("lut_path", lut ? lut->path.c_str() : "");
+  element.SetAttribute("lut_path", lut ? lut->fileName.c_str() : "");
   element.SetAttribute("edge_length", lut ? lut->table.edge() : 0);
   element.SetAttribute("lut_enabled", boolText(lut && record.creativeLutEnabled));
   element.SetAttribute("enabled", boolText(!lut || record.creativeLutEnabled));

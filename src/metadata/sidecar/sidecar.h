@@ -1,6 +1,8 @@
 // The ZMD sidecar: an XML file beside a clip that holds its looks, blend choice, user information and pixel mask.
 //
-// Each function loads the file anew. A reader treats a missing or malformed file as one that holds nothing. A writer
+// A function given a path loads the file anew; one given a SidecarDocument reads what a single load found, as a
+// clip's open does, so that its parts cannot come from different versions of the file. A reader treats a missing,
+// malformed or unreadable file as one that holds nothing; SidecarDocument::unreadable tells the last apart. A writer
 // creates a missing file and keeps whatever it does not know in an existing one; it fails, leaving the file as it is,
 // when that does not parse or the new text cannot be written. Any threads may call them at once.
 #pragma once
@@ -18,6 +20,11 @@
 
 namespace k7z {
 
+namespace sidecar {
+class SidecarDocument;
+}
+using sidecar::SidecarDocument;
+
 enum class LookReadResult {
   Read = 0,
   NoLooks = 1,        // the record is unchanged
@@ -25,8 +32,11 @@ enum class LookReadResult {
 };
 
 // Reads the primary look over the record, and clamps the record. `extendedHighlights` may be null, and changes only
-// if the look says so. A creative LUT is looked for beside the sidecar only; `creativeLut` holds the one that
-// record.creativeLut names, which stays loaded no longer than that.
+// if the look says so. A creative LUT is looked for as holdLookLut says; `creativeLut` holds the one that
+// record.creativeLut names, which stays loaded no longer than that, and tells whether a file of the search could not
+// be read.
+LookReadResult readLooks(const SidecarDocument& sidecar, ClipProcessingRecord& record, bool* extendedHighlights,
+                         HeldLut& creativeLut);
 LookReadResult readLooks(const std::string& path, ClipProcessingRecord& record, bool* extendedHighlights,
                          HeldLut& creativeLut);
 
@@ -57,7 +67,7 @@ struct FrameRateOverride {
   int32_t denominator = 0;
 };
 
-std::optional<FrameRateOverride> readFrameRateOverride(const std::string& path);
+std::optional<FrameRateOverride> readFrameRateOverride(const SidecarDocument& sidecar);
 
 // The pixels that the user has marked as defective. One that is switched off has kind 0.
 struct PixelMask {
@@ -65,6 +75,6 @@ struct PixelMask {
   std::vector<PixelFixEntry> pixels;
 };
 
-std::optional<PixelMask> readPixelMask(const std::string& path);
+std::optional<PixelMask> readPixelMask(const SidecarDocument& sidecar);
 
 }  // namespace k7z

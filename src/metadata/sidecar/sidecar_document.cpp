@@ -1,6 +1,7 @@
 #include "metadata/sidecar/sidecar_document.h"
 
 #include <optional>
+#include <string>
 #include <utility>
 
 #include "metadata/sidecar/xml_elements.h"
@@ -18,17 +19,28 @@ constexpr const char* kDoctype = "!DOCTYPE ZAVXIF";
 
 std::mutex sidecarMutex;
 
-// Empty for a file that is missing, which is what a failed open means, or empty; nothing for one that is too large or
-// cannot be read.
-std::optional<std::string> readBytes(const std::string& path) {
+struct FileBytes {
+  enum class State {
+    Missing,
+    Empty,
+    Failed,  // There, but it could not be opened or read whole, its size is not known, or it is too large.
+    Read,
+  };
+
+  State state;
+  std::string bytes;  // Of a file that was read.
+};
+
+FileBytes readBytes(const std::string& path) {
+  using enum FileBytes::State;
   const FileHandle file = openFile(path, IO_MODE_READ);
-  if (!file) return std::string();
+  if (!file) return {file.existsButFailed() ? Failed : Missing};
   const std::optional<uint64_t> size = file.size();
-  if (!size || *size > kMaxSidecarSize) return std::nullopt;
-  if (*size == 0) return std::string();
+  if (!size || *size > kMaxSidecarSize) return {Failed};
+  if (*size == 0) return {Empty};
   std::string bytes(*size, '\0');
-  if (!file.readAt({reinterpret_cast<uint8_t*>(bytes.data()), bytes.size()}, 0)) return std::nullopt;
-  return bytes;
+  if (!file.readAt({reinterpret_cast<uint8_t*>(bytes.data()), bytes.size()}, 0)) return {Failed};
+  return {Read, std::move(bytes)};
 }
 
 std::string withUnixLineBreaks(std::string_view text) {
@@ -84,20 +96,21 @@ std::string libraryStamp() {
 
 }  // namespace
 
-SidecarDocument::SidecarDocument(const std::string& path) {
+SidecarDocument::SidecarDocument(std::string path) : path_(std::move(path)) {
   std::unique_lock lock(sidecarMutex);
-  const std::optional<std::string> bytes = readBytes(path);
+  const FileBytes file = readBytes(path_);
   lock.unlock();
-  if (bytes) parse(*bytes, document_);
+  unreadable_ = file.state == FileBytes::State::Failed;
+  parse(file.bytes, document_);
 }
 
 const TiXmlElement* SidecarDocument::root() const { return findRoot(document_); }
 
 SidecarEdit::SidecarEdit(std::string path) : lock_(sidecarMutex), path_(std::move(path)) {
-  if (std::optional<std::string> bytes = readBytes(path_)) {
-    loadedBytes_ = std::move(*bytes);
-    rewritable_ = parse(loadedBytes_, document_);
-  }
+  FileBytes file = readBytes(path_);
+  if (file.state == FileBytes::State::Failed) return;
+  loadedBytes_ = std::move(file.bytes);
+  rewritable_ = parse(loadedBytes_, document_);
 }
 
 const TiXmlElement* SidecarEdit::root() const { return findRoot(document_); }

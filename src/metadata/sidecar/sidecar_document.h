@@ -10,18 +10,24 @@
 
 namespace k7z::sidecar {
 
-// Parsing takes up to some sixty times a file's size. A larger file counts as malformed.
+// Parsing takes up to some sixty times a file's size. A larger file is not read, as one that fails to read.
 inline constexpr size_t kMaxSidecarSize = size_t{16} << 20;
 
 // What the file held at one moment.
 class SidecarDocument {
  public:
-  explicit SidecarDocument(const std::string& path);
+  explicit SidecarDocument(std::string path);
 
+  const std::string& path() const { return path_; }
+  // Whether the file is there but could not be read whole, so that it may hold more than this document, which is
+  // then empty. A missing, empty or malformed file holds nothing.
+  bool unreadable() const { return unreadable_; }
   // Null unless the file is a sidecar of version 2.0.
   const TiXmlElement* root() const;
 
  private:
+  std::string path_;
+  bool unreadable_ = false;
   TiXmlDocument document_;
 };
 

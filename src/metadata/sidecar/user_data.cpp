@@ -48,9 +48,8 @@ bool writeUserInfo(const std::string& path, std::string_view name, std::string_v
   return edit.save();
 }
 
-std::optional<FrameRateOverride> readFrameRateOverride(const std::string& path) {
-  const SidecarDocument document(path);
-  for (const TiXmlElement* entry : userInfoEntries(document.root(), "ZAVINFO")) {
+std::optional<FrameRateOverride> readFrameRateOverride(const SidecarDocument& sidecar) {
+  for (const TiXmlElement* entry : userInfoEntries(sidecar.root(), "ZAVINFO")) {
     const TiXmlElement* rate = findChild(entry, {"frame_rate_override"});
     if (attributeOf(rate, "num") && attributeOf(rate, "den"))
       return FrameRateOverride{intAttribute(rate, "num"), intAttribute(rate, "den")};
@@ -58,9 +57,8 @@ std::optional<FrameRateOverride> readFrameRateOverride(const std::string& path) 
   return std::nullopt;
 }
 
-std::optional<PixelMask> readPixelMask(const std::string& path) {
-  const SidecarDocument document(path);
-  const TiXmlElement* element = findChild(document.root(), {"userpixelmask"});
+std::optional<PixelMask> readPixelMask(const SidecarDocument& sidecar) {
+  const TiXmlElement* element = findChild(sidecar.root(), {"userpixelmask"});
   if (!element) return std::nullopt;
 
   PixelMask mask;
