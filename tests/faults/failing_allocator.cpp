@@ -40,6 +40,7 @@ void failLargeAllocation(int64_t number) { successesLeft = number; }
 bool stopFailingAllocations() { return successesLeft.exchange(kNever) < 0; }
 
 void pauseAtAllocation(size_t size, std::function<void()> pause) {
+  pausedSize = 0;  // No thread takes the action while it is replaced.
   pauseAction = std::move(pause);
   pausedSize = size;
 }
