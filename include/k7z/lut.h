@@ -6,7 +6,8 @@
 
 /**
  * Loads a .cube file with an edge of 17 to 65. A file that is already loaded keeps its handle while it is unchanged;
- * one that has been edited since is read again, under a new handle, and the old handle still names the old table.
+ * one that has been edited since is read again, under a new handle, and the old handle still names the old table. A
+ * file edited back to a text whose table is still loaded gives that table's handle again.
  *
  * @param path      Tried as it is if it names a folder, then by its file name beside `basePath`, then by that alone.
  * @param basePath  Null, or a folder ending in '/', or a file in that folder.

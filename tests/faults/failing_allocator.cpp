@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <limits>
 #include <new>
+#include <utility>
 
 namespace k7z::test {
 namespace {
@@ -15,9 +16,12 @@ constexpr size_t kLarge = 4096;
 constexpr int64_t kNever = std::numeric_limits<int64_t>::max();
 
 std::atomic<int64_t> successesLeft = kNever;
+std::atomic<size_t> pausedSize = 0;
+std::function<void()> pauseAction;
 
 bool refuses(size_t size) {
   if (size < kLarge) return false;
+  if (size_t expected = size; pausedSize.compare_exchange_strong(expected, 0)) std::exchange(pauseAction, nullptr)();
   const int64_t left = successesLeft--;
   return left == 0 || left == -1;
 }
@@ -34,6 +38,12 @@ void* allocateOrThrow(size_t size) {
 void failLargeAllocation(int64_t number) { successesLeft = number; }
 
 bool stopFailingAllocations() { return successesLeft.exchange(kNever) < 0; }
+
+void pauseAtAllocation(size_t size, std::function<void()> pause) {
+  pausedSize = 0;  // No thread takes the action while it is replaced.
+  pauseAction = std::move(pause);
+  pausedSize = size;
+}
 
 }  // namespace k7z::test
 

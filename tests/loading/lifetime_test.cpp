@@ -4,6 +4,7 @@
 #include <sched.h>
 
 #include <filesystem>
+#include <set>
 #include <vector>
 
 #include "loading/export.h"
@@ -45,7 +46,15 @@ class LoadedLibrary {
     EXPECT_EQ(EXPORT(K7Z_AAI)(clip, 2, &request), STATUS_OK);
     return clip;
   }
+  ClipHandle* open(const std::string& path) const { return EXPORT(K7Z_AAC)(path.c_str()); }
   void destroy(ClipHandle* clip) const { EXPORT(K7Z_AAA)(clip); }
+  const char* sidecarPath(ClipHandle* clip) const { return EXPORT(K7Z_AAH)(clip); }
+  ClipProcessingRecord look(ClipHandle* clip) const {
+    ClipProcessingRecord record{.version = CLIP_PROCESSING_RECORD_VERSION, .size = sizeof record};
+    EXPORT(K7Z_AAN)(clip, &record);
+    return record;
+  }
+  uint32_t lutEdge(uint64_t lut) const { return EXPORT(K7Z_HAD)(lut); }
   void finalize() const { EXPORT(ZAV_LIB_FINALIZE)(); }
   void unload() const {
     if (!kCanUnload) return;
@@ -105,6 +114,43 @@ TEST(Lifetime, TheLibraryCanBeLoadedAgainAndAgain) {
     k7z.destroy(clip);
     k7z.unload();
   });
+}
+
+// A look whose .cube file is edited back and forth holds each of its tables once, however often it is read again, and
+// every handle that it gave names its table until the clip is closed.
+TEST(Lifetime, AnOpenClipHoldsEachTableOfItsLookOnce) {
+  const LoadedLibrary k7z;
+  const TempFolder folder;
+  const std::string path = folder / "B012_C034_0607XY_001.K7Z";
+  std::filesystem::copy_file(testDataPath("clips/jpeg2000/B012_C034_0607XY_001.K7Z"), path);
+  ClipHandle* clip = k7z.open(path);
+  writeFileText(k7z.sidecarPath(clip),
+                R"(<sidecar version="2.0"><looks><primary value="1"/><looklist><look id="1"><lookmodules>)"
+                R"(<module name="K7ZIPS"><creative3dlut type="path" lut_path="look.cube"/></module>)"
+                "</lookmodules></look></looklist></looks></sidecar>");
+  constexpr uint32_t kEdge = 33;
+  std::string texts[2];
+  for (const auto& [text, row] : {std::pair(&texts[0], "0.2 0.4 0.4\n"), std::pair(&texts[1], "0.4 0.2 0.4\n")}) {
+    *text = "LUT_3D_SIZE " + std::to_string(kEdge) + "\n";
+    for (uint32_t entry = 0; entry < kEdge * kEdge * kEdge; ++entry) text->append(row);
+  }
+
+  const size_t heap = liveHeapBytes();
+  std::set<uint64_t> handles;
+  for (int edit = 0; edit < 200; ++edit) {
+    writeFileText(folder / "look.cube", texts[edit % 2]);
+    handles.insert(k7z.look(clip).creativeLut);
+  }
+  if (kHeapIsCounted) {
+    // A table is its lattice of 16-byte entries; the records and the look's texts take a few kilobytes.
+    EXPECT_LE(liveHeapBytes(), heap + 2 * kEdge * kEdge * kEdge * 16 + 65536);
+  }
+  EXPECT_EQ(handles.size(), 2u);
+  for (const uint64_t handle : handles) EXPECT_EQ(k7z.lutEdge(handle), kEdge);
+  k7z.destroy(clip);
+  for (const uint64_t handle : handles) EXPECT_EQ(k7z.lutEdge(handle), 0u);
+  k7z.finalize();
+  k7z.unload();
 }
 
 TEST(Lifetime, AHostMayExitWithClipsOpenAndTidyUpLate) {

@@ -3,6 +3,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include "color/lut/cube_file.h"
@@ -28,41 +29,47 @@ FileVersion versionOf(const TextFile& file) { return {file.text().size(), std::h
 
 class LutRegistry {
  public:
+  // The file has been read by then, and is parsed outside the lock, which every decode takes: a large file holds up no
+  // decode. Two threads that read one version at once may both parse it; the first to register it gives its table and
+  // handle to both.
   LutHandle add(TextFile& file, std::string_view path, const std::string& fileName, Holder holder) {
     const FileVersion version = versionOf(file);
-    const std::lock_guard lock(mutex_);
-    for (auto& [handle, record] : records_) {
-      if (!record.current || record.lut->fileName != fileName) continue;
-      if (record.version == version) {
-        ++record.references(holder);
-        return handle;
-      }
-      record.current = false;  // Its holders keep the table they had; later loads get the file as it is now.
+    {
+      const std::lock_guard lock(mutex_);
+      if (const LutHandle held = share(fileName, version, holder)) return held;
     }
     std::optional<Lut3D> table = parseCubeFile(file);
     if (!table) return 0;
-    const LutHandle handle = nextHandle_++;
-    Record& record = records_[handle];
-    record.lut = std::make_shared<LoadedLut>(LoadedLut{handle, std::string(path), fileName, std::move(*table)});
+    // Declared before the lock, so that a table that turns out to be registered already is freed outside it.
+    auto lut = std::make_shared<LoadedLut>(LoadedLut{0, std::string(path), fileName, std::move(*table)});
+    const std::lock_guard lock(mutex_);
+    if (const LutHandle held = share(fileName, version, holder)) return held;
+    lut->handle = nextHandle_++;
+    Record& record = records_[lut->handle];
+    record.lut = lut;
     record.version = version;
     record.references(holder) = 1;
-    return handle;
+    return lut->handle;
   }
 
   std::shared_ptr<const LoadedLut> find(LutHandle handle) {
+    if (handle == 0) return nullptr;
     const std::lock_guard lock(mutex_);
     const auto found = records_.find(handle);
     return found == records_.end() ? nullptr : found->second.lut;
   }
 
   void release(LutHandle handle, Holder holder) {
+    std::shared_ptr<const LoadedLut> last;  // Freed once the lock is given back.
     const std::lock_guard lock(mutex_);
     const auto found = records_.find(handle);
     if (found == records_.end()) return;
     Record& record = found->second;
     if (record.references(holder) == 0) return;
     --record.references(holder);
-    if (record.hostLoads == 0 && record.holds == 0) records_.erase(found);
+    if (record.hostLoads > 0 || record.holds > 0) return;
+    last = std::move(record.lut);
+    records_.erase(found);
   }
 
  private:
@@ -71,10 +78,20 @@ class LutRegistry {
 
     std::shared_ptr<const LoadedLut> lut;
     FileVersion version{};
-    bool current = true;  // Whether loads of its file may still answer it.
     uint64_t hostLoads = 0;
     uint64_t holds = 0;
   };
+
+  // With mutex_ held. Any version of a file that is still registered keeps its handle: a file edited and then edited
+  // back is the table that it was, so a clip that reads its look after each edit holds one table a version.
+  LutHandle share(const std::string& fileName, const FileVersion& version, Holder holder) {
+    for (auto& [handle, record] : records_) {
+      if (record.version != version || record.lut->fileName != fileName) continue;
+      ++record.references(holder);
+      return handle;
+    }
+    return 0;
+  }
 
   std::mutex mutex_;
   std::map<LutHandle, Record> records_;

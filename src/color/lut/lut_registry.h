@@ -2,7 +2,9 @@
 //
 // A table stays in the registry while a host's load or a hold of the library's still has it. A file that has changed
 // since it was loaded is read again under a new handle; the old handle goes on naming the old table until its last
-// load or hold is gone. Handles are never reused, so one that is gone answers as 0 does.
+// load or hold is gone. A file whose text is that of a table still registered gives that table and its handle, so a
+// file edited back and forth is one table a text. Handles are never reused, so one that is gone answers as 0 does.
+// Files are read and parsed outside the registry's lock, which every decode takes.
 #pragma once
 
 #include <cstdint>

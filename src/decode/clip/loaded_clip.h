@@ -106,8 +106,9 @@ class LoadedClip {
   bool sidecarRead_ = false;
   const ClipProcessingRecord asShotSettings_;
   ClipProcessingRecord lookSettings_;
-  // The creative LUTs of every look that has been read, so that each handle given out names its table while the clip
-  // is open.
+  // The creative LUTs of every look that has been read, one hold a table, so that each handle given out names its
+  // table while the clip is open. A look's file that is edited back to a text it had gives the table it gave then, so
+  // these are as many as the distinct tables.
   Synchronized<std::vector<HeldLut>> lookLuts_;
   std::atomic<bool> extendedHighlights_ = true;
   Synchronized<ColorMatch> colorMatch_;

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <thread>
 
 #include "../color_matchers.h"
 #include "color/lut/lut_registry.h"
@@ -201,10 +202,36 @@ TEST_F(CubeFiles, AnEditedFileIsReadAgainAndTheOldHandleKeepsTheOldTable) {
   EXPECT_EQ(holdCubeLut("look.cube", folder / "clip.K7Z").handle(), second);
   EXPECT_EQ(findLoadedLut(first)->table.entries()[0].color, Vec3(0.25f, 0.5f, 0.75f));
   EXPECT_EQ(findLoadedLut(second)->table.entries()[0].color, Vec3(0.75f, 0.5f, 0.25f));
+
+  // Edited back, the file is again the table that is still held; a text that is no longer held is read anew.
+  test::writeFileText(path, kSize + rows(kRows));
+  EXPECT_EQ(loadCubeLut(path, ""), first);
   releaseLoadedLut(second);
   EXPECT_FALSE(findLoadedLut(second));
-  for (int i = 0; i < 2; ++i) releaseLoadedLut(first);
+  test::writeFileText(path, kSize + rows(kRows, "0.75 0.5 0.25\n"));
+  const LutHandle third = loadCubeLut(path, "");
+  EXPECT_GT(third, second);
+  releaseLoadedLut(third);
+  for (int i = 0; i < 3; ++i) releaseLoadedLut(first);
   EXPECT_TRUE(findLoadedLut(first));  // The clip's hold is left.
+}
+
+TEST_F(CubeFiles, LoadsOfAFileOnManyThreadsShareOneTable) {
+  const std::string path = folder / "look.cube";
+  test::writeFileText(path, kSize + rows(kRows));
+  constexpr size_t kThreads = 8, kLoads = 20;
+  std::vector<LutHandle> handles(kThreads * kLoads);
+  {
+    std::vector<std::jthread> threads;
+    for (size_t thread = 0; thread < kThreads; ++thread)
+      threads.emplace_back([&, thread] {
+        for (size_t load = 0; load < kLoads; ++load) handles[thread * kLoads + load] = loadCubeLut(path, "");
+      });
+  }
+  EXPECT_NE(handles.front(), 0u);
+  EXPECT_THAT(handles, testing::Each(handles.front()));
+  for (const LutHandle handle : handles) releaseLoadedLut(handle);
+  EXPECT_FALSE(findLoadedLut(handles.front()));
 }
 
 TEST_F(CubeFiles, AUserLutComesBeforeTheOutputTransformWhileItIsLoaded) {
