@@ -32,7 +32,7 @@ class LutRegistry {
   // The file has been read by then, and is parsed outside the lock, which every decode takes: a large file holds up no
   // decode. Two threads that read one version at once may both parse it; the first to register it gives its table and
   // handle to both.
-  LutHandle add(TextFile& file, std::string_view path, const std::string& fileName, Holder holder) {
+  LutHandle add(TextFile& file, const std::string& fileName, Holder holder) {
     const FileVersion version = versionOf(file);
     {
       const std::lock_guard lock(mutex_);
@@ -41,7 +41,7 @@ class LutRegistry {
     std::optional<Lut3D> table = parseCubeFile(file);
     if (!table) return 0;
     // Declared before the lock, so that a table that turns out to be registered already is freed outside it.
-    auto lut = std::make_shared<LoadedLut>(LoadedLut{0, std::string(path), fileName, std::move(*table)});
+    auto lut = std::make_shared<LoadedLut>(LoadedLut{0, fileName, std::move(*table)});
     const std::lock_guard lock(mutex_);
     if (const LutHandle held = share(fileName, version, holder)) return held;
     lut->handle = nextHandle_++;
@@ -106,13 +106,13 @@ struct Search {
 };
 
 // Goes past files that are missing or too large, and past those that are there but cannot be read.
-Search loadFirstThatOpens(const std::vector<std::string>& candidates, std::string_view path, Holder holder) {
+Search loadFirstThatOpens(const std::vector<std::string>& candidates, Holder holder) {
   Search search;
   for (const std::string& candidate : candidates) {
     TextFile file;
     const TextFile::LoadResult result = file.load(candidate);
     if (result == TextFile::LoadResult::Loaded) {
-      search.handle = registry.add(file, path, candidate, holder);
+      search.handle = registry.add(file, candidate, holder);
       break;
     }
     search.sawUnreadableFile |= result == TextFile::LoadResult::Unreadable;
@@ -140,7 +140,7 @@ std::vector<std::string> searchOrder(std::string_view path, std::string_view bas
 }  // namespace
 
 LutHandle loadCubeLut(std::string_view path, std::string_view basePath) {
-  return loadFirstThatOpens(searchOrder(path, basePath, Searcher::Host), path, Holder::Host).handle;
+  return loadFirstThatOpens(searchOrder(path, basePath, Searcher::Host), Holder::Host).handle;
 }
 
 std::shared_ptr<const LoadedLut> findLoadedLut(LutHandle handle) { return registry.find(handle); }
@@ -160,12 +160,12 @@ HeldLut::~HeldLut() {
 HeldLut holdCubeLut(std::string_view name, std::string_view basePath) {
   const std::string fileName = safeFileName(name);
   if (fileName.empty()) return HeldLut();
-  const Search search = loadFirstThatOpens({siblingPath(basePath, fileName)}, name, Holder::Library);
+  const Search search = loadFirstThatOpens({siblingPath(basePath, fileName)}, Holder::Library);
   return HeldLut(search.handle, search.sawUnreadableFile);
 }
 
 HeldLut holdLookLut(std::string_view path, std::string_view sidecarPath) {
-  const Search search = loadFirstThatOpens(searchOrder(path, sidecarPath, Searcher::Sidecar), path, Holder::Library);
+  const Search search = loadFirstThatOpens(searchOrder(path, sidecarPath, Searcher::Sidecar), Holder::Library);
   return HeldLut(search.handle, search.sawUnreadableFile);
 }
 

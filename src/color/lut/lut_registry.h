@@ -22,7 +22,6 @@ using LutHandle = uint64_t;
 
 struct LoadedLut {
   LutHandle handle;
-  std::string path;      // As given to the first load.
   std::string fileName;  // The file that was opened, which identifies the table and is the name to report and store.
   Lut3D table;
 };

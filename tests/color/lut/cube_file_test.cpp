@@ -175,8 +175,7 @@ TEST_F(CubeFiles, OneFileHasOneHandleUntilItsLastRelease) {
   // A clip's hold and the host's loads share the table; a release that the host does not owe takes nothing from it.
   std::optional<HeldLut> clip = holdCubeLut("/moved/away/1.cube", folder / "clip.K7Z");
   const auto again = findLoadedLut(clip->handle());
-  EXPECT_EQ(std::tie(again->handle, again->path, again->fileName),
-            std::tuple(handle + 1, "/moved/away/1.cube", folder / "1.cube"));
+  EXPECT_EQ(std::tie(again->handle, again->fileName), std::tuple(handle + 1, folder / "1.cube"));
   EXPECT_EQ(loadCubeLut("1.cube", folder / ""), again->handle);
   for (int i = 0; i < 2; ++i) releaseLoadedLut(again->handle);
   EXPECT_TRUE(findLoadedLut(again->handle));
