@@ -1,8 +1,9 @@
 // The ZMD sidecar: an XML file beside a clip that holds its looks, blend choice, user information and pixel mask.
 //
-// Each function loads the file anew. A reader treats a missing or malformed file as one that holds nothing. A writer
-// creates a missing file and keeps whatever it does not know in an existing one; it fails, leaving the file as it is,
-// when that does not parse or the new text cannot be written. Any threads may call them at once.
+// Each function loads the file anew. A reader treats a missing or malformed file as one that holds nothing, unless a
+// save that failed half-way left a whole copy beside it, which then stands in for the file. A writer creates a missing
+// file and keeps whatever it does not know in an existing one; it fails, leaving the file as it is, when that does not
+// parse or the new text cannot be written. Any threads may call them at once.
 #pragma once
 
 #include <k7z/processing.h>

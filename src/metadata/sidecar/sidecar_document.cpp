@@ -62,6 +62,31 @@ const TiXmlElement* findRoot(const TiXmlDocument& document) {
   return attributeOf(root, "version") == kFormatVersion ? root : nullptr;
 }
 
+struct SidecarText {
+  std::string bytes;
+  bool whole = false;     // the document holds all that the bytes say
+  bool fromCopy = false;  // they are those of the copy beside the sidecar
+};
+
+// Parses what the sidecar holds. A save that could neither finish nor undo what it began leaves the sidecar missing,
+// empty or cut short, and its text whole in the copy beside it; that copy then stands in for the sidecar, until a
+// save has made the sidecar whole. Whole means parsed to the end, since what follows the root element is kept too.
+// Called under the lock, which every save holds.
+SidecarText parseOrTakeCopy(const std::string& path, std::string bytes, TiXmlDocument& document) {
+  if (!bytes.empty() && parse(bytes, document)) return {std::move(bytes), true, false};
+  std::optional<std::string> copy = readBytes(path + kReplacementSuffix);
+  if (copy && !copy->empty()) {
+    TiXmlDocument copied;
+    if (parse(*copy, copied) && findRoot(copied)) {
+      document = copied;
+      return {std::move(*copy), true, true};
+    }
+  }
+  // A copy that is there but cannot be read may be the only whole text.
+  const bool empty = bytes.empty() && copy;
+  return {std::move(bytes), empty, false};
+}
+
 void ensureProlog(TiXmlDocument& document) {
   const TiXmlDeclaration declaration("1.0", "UTF-8", "yes");
   if (document.NoChildren())
@@ -85,18 +110,18 @@ std::string libraryStamp() {
 }  // namespace
 
 SidecarDocument::SidecarDocument(const std::string& path) {
-  std::unique_lock lock(sidecarMutex);
-  const std::optional<std::string> bytes = readBytes(path);
-  lock.unlock();
-  if (bytes) parse(*bytes, document_);
+  const std::lock_guard lock(sidecarMutex);
+  if (std::optional<std::string> bytes = readBytes(path)) parseOrTakeCopy(path, std::move(*bytes), document_);
 }
 
 const TiXmlElement* SidecarDocument::root() const { return findRoot(document_); }
 
 SidecarEdit::SidecarEdit(std::string path) : lock_(sidecarMutex), path_(std::move(path)) {
   if (std::optional<std::string> bytes = readBytes(path_)) {
-    loadedBytes_ = std::move(*bytes);
-    rewritable_ = parse(loadedBytes_, document_);
+    SidecarText loaded = parseOrTakeCopy(path_, std::move(*bytes), document_);
+    loadedBytes_ = std::move(loaded.bytes);
+    rewritable_ = loaded.whole;
+    loadedFrom_ = loaded.fromCopy ? PreviousText::InCopy : PreviousText::InFile;
   }
 }
 
@@ -119,7 +144,7 @@ bool SidecarEdit::save() const {
   document_.Accept(&printer);
   const std::string& text = printer.Str();
   // A huge value, or a name or path that is not UTF-8, would make a file that no later call can load.
-  return text.size() <= kMaxSidecarSize && isSafeToParse(text) && replaceFile(path_, text, loadedBytes_);
+  return text.size() <= kMaxSidecarSize && isSafeToParse(text) && replaceFile(path_, text, loadedBytes_, loadedFrom_);
 }
 
 }  // namespace k7z::sidecar
