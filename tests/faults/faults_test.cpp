@@ -258,23 +258,26 @@ TEST(Faults, ASaveInPlaceKeepsTheOldLookOrWritesTheNewOne) {
   const bool root = geteuid() == 0;
   constexpr uid_t kUser = 65534;
   constexpr uid_t kOtherUser = 65533;
-  const std::string oldXmp(5000, 'x');
-  const std::string longerXmp(9000, 'y');
+  // Some 14.6 KB of sidecar, and 18.6 KB with the longer text.
+  const std::string oldXmp(1000, 'x');
+  const std::string longerXmp(4000, 'y');
   enum Outcome { kOld = 0, kNew = 1, kNeither = 2 };
 
   struct Save {
+    const char* name;
     std::function<bool(const HostClip&)> save;
     float kelvin;
     const std::string& xmp;
   };
   const Save saves[] = {
-      {[](const HostClip& clip) {
+      {"look",
+       [](const HostClip& clip) {
          ClipProcessingRecord look = clip.settings();
          look.kelvin = 7000;
          return K7Z_AAP(clip, &look) == 1;
        },
        7000, oldXmp},
-      {[&](const HostClip& clip) { return K7Z_ABW(clip, longerXmp.c_str()) == 1; }, 3200, longerXmp},
+      {"longer XMP", [&](const HostClip& clip) { return K7Z_ABW(clip, longerXmp.c_str()) == 1; }, 3200, longerXmp},
   };
   enum class Setup { OtherOwner, ReadOnlyFolder };
 
@@ -317,8 +320,8 @@ TEST(Faults, ASaveInPlaceKeepsTheOldLookOrWritesTheNewOne) {
       const std::vector<std::string> before = names();
 
       for (rlim_t limit = 0; limit <= 20 * 1024; limit += 1024) {
-        SCOPED_TRACE(testing::Message() << "setup " << static_cast<int>(setup) << ", kelvin " << save.kelvin
-                                        << ", limit " << limit);
+        SCOPED_TRACE(testing::Message() << "setup " << static_cast<int>(setup) << ", " << save.name << ", limit "
+                                        << limit);
         writeFileBytes(sidecar, old);
         const int saved = inChild([&] {
           if (root && (setgroups(0, nullptr) != 0 || setgid(kUser) != 0 || setuid(kUser) != 0)) return kNeither;

@@ -64,8 +64,8 @@ const TiXmlElement* findRoot(const TiXmlDocument& document) {
 
 struct SidecarText {
   std::string bytes;
-  bool whole = false;     // the document holds all that the bytes say
-  bool fromCopy = false;  // they are those of the copy beside the sidecar
+  bool complete = false;  // the document lacks nothing that the sidecar or its copy holds
+  bool fromCopy = false;  // the bytes are those of the copy beside the sidecar
 };
 
 // Parses what the sidecar holds. A save that could neither finish nor undo what it began leaves the sidecar missing,
@@ -83,8 +83,8 @@ SidecarText parseOrTakeCopy(const std::string& path, std::string bytes, TiXmlDoc
     }
   }
   // A copy that is there but cannot be read may be the only whole text.
-  const bool empty = bytes.empty() && copy;
-  return {std::move(bytes), empty, false};
+  const bool complete = bytes.empty() && copy.has_value();
+  return {std::move(bytes), complete, false};
 }
 
 void ensureProlog(TiXmlDocument& document) {
@@ -120,7 +120,7 @@ SidecarEdit::SidecarEdit(std::string path) : lock_(sidecarMutex), path_(std::mov
   if (std::optional<std::string> bytes = readBytes(path_)) {
     SidecarText loaded = parseOrTakeCopy(path_, std::move(*bytes), document_);
     loadedBytes_ = std::move(loaded.bytes);
-    rewritable_ = loaded.whole;
+    rewritable_ = loaded.complete;
     loadedFrom_ = loaded.fromCopy ? PreviousText::InCopy : PreviousText::InFile;
   }
 }
