@@ -24,12 +24,17 @@ enum IoMode {
  * of 0 is taken for an empty file only if a read of its first byte fails; otherwise the file counts as one that failed.
  *
  * A save cannot rename, so it first writes the new text to a file beside the sidecar, named as the sidecar with ".new"
- * appended, and cuts and writes the sidecar only once that copy is whole. The copy is emptied when the sidecar is
- * whole, or when the copy itself could not be written. An interface that serves a sidecar must take that file too: if
- * it leaves it to the library, the save fails. When the writes in place fail and the old text cannot be written back
- * either, the save answers 0 and the sidecar is left missing, empty or cut short, while the copy holds the new text
- * whole, ending with the line "</sidecar>". To recover, put a copy that ends so in the place of a sidecar that does
- * not.
+ * appended, and cuts and writes the sidecar only once that copy is whole. The copy is emptied once the sidecar is whole
+ * again, with the new text or with the old one written back, or when the copy itself could not be written. An
+ * interface that serves a sidecar must take that file too: if it leaves it to the library, the save fails.
+ *
+ * When the writes in place fail and the old text cannot be written back either, the save answers 0 and leaves the
+ * sidecar missing, empty or cut short, while the copy holds the new text whole. The library then reads the copy
+ * wherever it reads the sidecar: an open, K7Z_AAN and the next save all find the new look and everything else that the
+ * file held. That save writes the sidecar in place and empties the copy only once the sidecar is whole; no save writes
+ * over a copy that is the only whole text, or saves while that copy is there but cannot be read. A host need do
+ * nothing. To mend the sidecar by hand for other applications, put such a copy in its place: a copy is whole when it
+ * parses to its end as a sidecar document, and what follows the root element, such as a comment, is part of it.
  */
 class IoInterface {
  public:

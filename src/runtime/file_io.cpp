@@ -24,17 +24,13 @@ class StdioBackend final : public IoInterface {
     return immortal.backend;
   }
 
-  // A failure leaves errno to say why. A name that is not a regular file (a folder, a pipe, a device) counts as no
-  // such file, for writing too. Opening a pipe would wait for its other end, for ever in a folder that someone made to
-  // hang the host that browses it, so the open does not wait, and nothing is read from or written to what it opened.
+  // A failure leaves errno to say why. A name that is not a regular file counts as no such file, for writing too
+  // (openRegularFile), and nothing is read from or written to it.
   uint64_t open(const char* path, uint32_t mode) override {
     if (mode != IO_MODE_READ && mode != IO_MODE_WRITE) return K7Z_IO_FAILED;
-    const int access = mode == IO_MODE_READ ? O_RDONLY : O_WRONLY | O_CREAT | O_TRUNC;
-    const int descriptor = ::open(path, access | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
+    const int descriptor = openRegularFile(path, mode == IO_MODE_READ ? O_RDONLY : O_WRONLY | O_CREAT | O_TRUNC);
     if (descriptor < 0) return K7Z_IO_FAILED;
-    std::FILE* file = isRegularFile(descriptor) && clearNonBlocking(descriptor)
-                          ? fdopen(descriptor, mode == IO_MODE_READ ? "rb" : "wb")
-                          : nullptr;
+    std::FILE* file = fdopen(descriptor, mode == IO_MODE_READ ? "rb" : "wb");
     if (!file) {
       const int error = errno;
       ::close(descriptor);
@@ -68,19 +64,6 @@ class StdioBackend final : public IoInterface {
 
  private:
   static std::FILE* stream(uint64_t handle) { return std::bit_cast<std::FILE*>(handle); }
-
-  static bool isRegularFile(int descriptor) {
-    struct stat status {};
-    if (fstat(descriptor, &status) != 0) return false;
-    if (!S_ISREG(status.st_mode)) errno = ENOENT;
-    return S_ISREG(status.st_mode);
-  }
-
-  // The open alone was not to wait. Left set, the flag could fail a read that has to wait for a lock on the file.
-  static bool clearNonBlocking(int descriptor) {
-    const int flags = fcntl(descriptor, F_GETFL);
-    return flags != -1 && fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK) == 0;
-  }
 };
 
 std::atomic<IoInterface*> hostInterface = nullptr;
@@ -95,6 +78,25 @@ std::optional<FileHandle> openThrough(IoInterface* io, const std::string& path, 
 }
 
 }  // namespace
+
+int openRegularFile(const std::string& path, int flags) {
+  const int descriptor = ::open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
+  if (descriptor < 0) return -1;
+  int error = 0;
+  struct stat status {};
+  if (fstat(descriptor, &status) != 0) {
+    error = errno;
+  } else if (!S_ISREG(status.st_mode)) {
+    error = ENOENT;
+  } else if (const int set = fcntl(descriptor, F_GETFL); set == -1 || fcntl(descriptor, F_SETFL, set & ~O_NONBLOCK)) {
+    // The open alone was not to wait. Left set, the flag could fail a read that has to wait for a lock on the file.
+    error = errno;
+  }
+  if (error == 0) return descriptor;
+  ::close(descriptor);
+  errno = error;
+  return -1;
+}
 
 void installIoInterface(IoInterface* host) { hostInterface = host; }
 void removeIoInterface() { hostInterface = nullptr; }

@@ -57,6 +57,11 @@ FileHandle openFileHostOnly(const std::string& path, IoMode mode);
 // Uses standard I/O, whatever the host has installed.
 FileHandle openFileStandardOnly(const std::string& path, IoMode mode);
 
+// A descriptor of the file on disk, opened with `flags` (and created with mode 0666 under O_CREAT), or -1 with errno
+// set. A name that is not a regular file (a folder, a pipe, a device) fails with ENOENT, as no such file. The open
+// never waits, as a pipe's would for its other end, in a folder that someone made to hang the host that browses it.
+int openRegularFile(const std::string& path, int flags);
+
 // Whether the file can be opened for reading.
 bool fileExists(const std::string& path);
 

@@ -1,6 +1,7 @@
 #include "runtime/replace_file.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,6 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <optional>
+#include <tuple>
 #include <utility>
 
 #include "runtime/file_io.h"
@@ -25,12 +27,15 @@ bool writeAndClose(FileHandle file, std::string_view bytes) {
   return (bytes.empty() || file.write({reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()})) && file.close();
 }
 
-// `file` has been opened for writing, which has emptied it.
-bool writeInPlace(FileHandle file, const std::string& path, std::string_view contents, std::string_view previous) {
-  if (!file) return false;
-  const bool written = writeAndClose(std::exchange(file, {}), contents);
-  if (!written) writeAndClose(openFile(path, IO_MODE_WRITE), previous);
-  return written;
+// What a write in place has left: the new text, the old one written back, or a file that may be missing, empty or cut
+// short.
+enum class InPlace { Written, Restored, NotWhole };
+
+// `file` has been opened through the host's interface for writing, which may have emptied it.
+InPlace writeInPlace(FileHandle file, const std::string& path, std::string_view contents, std::string_view previous) {
+  if (!file) return InPlace::NotWhole;
+  if (writeAndClose(std::move(file), contents)) return InPlace::Written;
+  return writeAndClose(openFileHostOnly(path, IO_MODE_WRITE), previous) ? InPlace::Restored : InPlace::NotWhole;
 }
 
 // The file at the end of a chain of symbolic links, which need not exist yet.
@@ -58,15 +63,63 @@ bool adoptPermissions(int file, const struct stat& original) {
          (own.st_mode == original.st_mode || fchmod(file, original.st_mode & ALLPERMS) == 0);
 }
 
-bool writeToStorage(int file, std::string_view bytes) {
+bool writeAt(int file, std::string_view bytes, off_t offset) {
   while (!bytes.empty()) {
-    const ssize_t written = write(file, bytes.data(), bytes.size());
-    if (written > 0)
+    const ssize_t written = pwrite(file, bytes.data(), bytes.size(), offset);
+    if (written > 0) {
       bytes.remove_prefix(static_cast<size_t>(written));
-    else if (written == 0 || errno != EINTR)
+      offset += written;
+    } else if (written == 0 || errno != EINTR) {
       return false;
+    }
   }
-  return fsync(file) == 0 || errno == EINVAL || errno == ENOTSUP;
+  return true;
+}
+
+bool syncToStorage(int file) { return fsync(file) == 0 || errno == EINVAL || errno == ENOTSUP; }
+
+bool writeToStorage(int file, std::string_view bytes) { return writeAt(file, bytes, 0) && syncToStorage(file); }
+
+// A process's limit on file size stops every write past that offset, even within what the file holds already.
+bool isWithinFileSizeLimit(size_t size) {
+  struct rlimit limit {};
+  return getrlimit(RLIMIT_FSIZE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY || size <= limit.rlim_cur;
+}
+
+// Gives the file room for `size` bytes on the disk, so that writes up to there cannot meet a full disk or quota.
+bool reserve(int file, off_t size) {
+#ifdef __APPLE__
+  // Some file systems, such as those of network shares, keep no such reservations.
+  fstore_t store{.fst_flags = F_ALLOCATEALL, .fst_posmode = F_PEOFPOSMODE, .fst_offset = 0, .fst_length = size};
+  return (fcntl(file, F_PREALLOCATE, &store) != -1 || errno == ENOTSUP) && ftruncate(file, size) == 0;
+#else
+  return posix_fallocate(file, 0, size) == 0;
+#endif
+}
+
+bool writeWhole(int file, std::string_view bytes) {
+  return writeAt(file, bytes, 0) && ftruncate(file, static_cast<off_t>(bytes.size())) == 0 && syncToStorage(file);
+}
+
+// Writes over the file where it stands, for when a copy cannot take its place. No byte of the old text is lost before
+// the new one is known to fit: the file is first given the room, then written over and cut to length. Nothing is
+// written when that room cannot be had. After a failure past that point, `previous` is written back as far as that
+// works.
+bool writeOverOnDisk(const std::string& path, std::string_view contents, std::string_view previous) {
+  const int file = openRegularFile(path, O_WRONLY | O_CREAT);
+  if (file < 0) return false;
+  const auto hasRoom = [&] {
+    struct stat status {};
+    if (fstat(file, &status) != 0 || !isWithinFileSizeLimit(contents.size())) return false;
+    const off_t length = static_cast<off_t>(contents.size());
+    if (length <= status.st_size || reserve(file, length)) return true;
+    std::ignore = ftruncate(file, status.st_size);  // what a reservation that failed may have added
+    return false;
+  };
+  const bool room = hasRoom();
+  const bool written = room && writeWhole(file, contents);
+  if (room && !written) std::ignore = writeWhole(file, previous);
+  return close(file) == 0 && written;
 }
 
 Swap writeCopy(const std::string& path, std::string_view contents, const std::optional<struct stat>& original) {
@@ -100,22 +153,37 @@ bool replaceOnDisk(const std::string& path, std::string_view contents, std::stri
 
   const Swap outcome = swapInCopy(followLinks(path), contents, original);
   if (outcome != Swap::NotPossible) return outcome == Swap::Done;
-  return writeInPlace(openFileStandardOnly(path, IO_MODE_WRITE), path, contents, previous);
+  return writeOverOnDisk(path, contents, previous);
 }
 
 // A host's interface cannot rename, so the file is cut only once a whole copy lies beside it, and the copy is emptied
 // only once the file is whole again.
 bool replaceThroughHost(FileHandle copy, const std::string& path, std::string_view contents,
                         std::string_view previous) {
-  const bool copied = writeAndClose(std::move(copy), contents);
-  const bool replaced = copied && writeInPlace(openFileHostOnly(path, IO_MODE_WRITE), path, contents, previous);
-  if (replaced || !copied) openFileHostOnly(path + kReplacementSuffix, IO_MODE_WRITE).close();
-  return replaced;
+  // A copy that could not be written leaves the file untouched.
+  InPlace outcome = InPlace::Restored;
+  if (writeAndClose(std::move(copy), contents))
+    outcome = writeInPlace(openFileHostOnly(path, IO_MODE_WRITE), path, contents, previous);
+  if (outcome != InPlace::NotWhole) openFileHostOnly(path + kReplacementSuffix, IO_MODE_WRITE).close();
+  return outcome == InPlace::Written;
+}
+
+// The copy holds the only whole text, so the file, which has nothing to lose, is written first, and the copy is left
+// alone until the file is whole.
+bool replaceBesideCopy(const std::string& path, std::string_view contents, std::string_view previous) {
+  InPlace outcome = InPlace::NotWhole;
+  if (std::optional<FileHandle> file = offerFileToHost(path, IO_MODE_WRITE))
+    outcome = writeInPlace(std::move(*file), path, contents, previous);
+  else if (replaceOnDisk(path, contents, previous))
+    outcome = InPlace::Written;
+  if (outcome != InPlace::NotWhole) openFile(path + kReplacementSuffix, IO_MODE_WRITE).close();
+  return outcome == InPlace::Written;
 }
 
 }  // namespace
 
-bool replaceFile(const std::string& path, std::string_view contents, std::string_view previous) {
+bool replaceFile(const std::string& path, std::string_view contents, std::string_view previous, PreviousText source) {
+  if (source == PreviousText::InCopy) return replaceBesideCopy(path, contents, previous);
   if (std::optional<FileHandle> copy = offerFileToHost(path + kReplacementSuffix, IO_MODE_WRITE))
     return replaceThroughHost(std::move(*copy), path, contents, previous);
   // A host that serves the file but leaves its copy to the library could only have it written in place.

@@ -8,6 +8,13 @@ namespace k7z {
 // Added to a file's name for the copy that a host's IoInterface receives before the file itself is written.
 inline constexpr const char* kReplacementSuffix = ".new";
 
+// Where the caller has read the text that it passes as `previous`.
+enum class PreviousText {
+  InFile,
+  // The file was missing, empty or not whole, and a failed replacement had left its text whole in the copy beside it.
+  InCopy,
+};
+
 // Gives a small file new contents, so that a write that fails does not cost it the old ones. `previous` is what the
 // caller has read from the file, and is empty for a new file.
 //
@@ -15,11 +22,17 @@ inline constexpr const char* kReplacementSuffix = ".new";
 // is read-only, or that has contents although the caller has read none, is refused.
 //
 // A host's IoInterface cannot rename, so `contents` go first to the copy beside the file, and the file is written in
-// place only once that copy is whole. The copy is emptied once the file is whole, and kept if writing in place fails.
-// A host that serves the file but leaves the copy to the library is refused.
+// place only once that copy is whole. The copy is emptied once the file is whole, with the new contents or with
+// `previous` written back after a failure, and kept otherwise. A host that serves the file but leaves the copy to the
+// library is refused.
 //
-// The file is also written in place if its folder on disk is not writable, or if a copy would lose its owner or its
-// other names. After a failure in place, `previous` is written back as far as that works.
-[[nodiscard]] bool replaceFile(const std::string& path, std::string_view contents, std::string_view previous);
+// When `previous` comes from that copy, the copy is the only whole text: the file is written first, and the copy is
+// emptied only once the file is whole.
+//
+// The file is also written over in place if its folder on disk is not writable, or if a copy would lose its owner or
+// its other names. Nothing is written unless the disk and the process's limit on file size leave room for all of
+// `contents`; after a failure past that point, `previous` is written back as far as that works.
+[[nodiscard]] bool replaceFile(const std::string& path, std::string_view contents, std::string_view previous,
+                               PreviousText source = PreviousText::InFile);
 
 }  // namespace k7z

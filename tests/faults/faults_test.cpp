@@ -1,9 +1,14 @@
 // Fails each read, each write, each large allocation and each file open of an operation in turn. Every trial runs in a
 // process of its own, so that it starts with empty caches and, under AddressSanitizer, ends with a leak check.
 
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <algorithm>
 #include <cstring>
@@ -52,7 +57,7 @@ class Trial {
   Trial(const ClipMaker& clip, Fault fault, uint64_t number) : fault_(fault), number_(number) {
     EXPECT_TRUE(shakeHands());
     clipPath = clip(folder.path());
-    if (fault == Fault::Allocation || fault == Fault::Open) return;
+    if (onDisk()) return;
     for (const auto& file : std::filesystem::directory_iterator(folder.path()))
       files_.put(file.path(), readFileBytes(file.path()));
     K7Z_HAH(&files_);
@@ -74,26 +79,24 @@ class Trial {
     if (fault_ == Fault::Allocation) failLargeAllocation(static_cast<int64_t>(number_));
     if (fault_ == Fault::Open) failFileOpen(static_cast<int64_t>(number_));
     const auto result = operation();
-    struck = stopFailingAllocations() || stopFailingFileOpens() ||
-             files_.reads > files_.failingRead.value_or(UINT64_MAX) ||
-             files_.sizes > files_.failingSize.value_or(UINT64_MAX) ||
-             files_.writes > files_.failingWrite.value_or(UINT64_MAX);
+    const bool hit = stopFailingAllocations() || stopFailingFileOpens() ||
+                     files_.reads > files_.failingRead.value_or(UINT64_MAX) ||
+                     files_.sizes > files_.failingSize.value_or(UINT64_MAX) ||
+                     files_.writes > files_.failingWrite.value_or(UINT64_MAX);
+    struck = struck || hit;
     files_.failingRead = files_.failingSize = files_.failingWrite = std::nullopt;
     files_.laterWritesFail = false;
     return result;
   }
 
-  // What io.h asks of a host after a failed save: a sidecar that is missing, empty or cut short gives way to a whole
-  // copy.
-  bool recoverSidecar(const std::string& path) {
-    const auto isWhole = [&](const std::string& file) {
-      if (std::ranges::count(files_.paths(), file) == 0) return false;
-      const Bytes bytes = files_.get(file);
-      return std::string(bytes.begin(), bytes.end()).ends_with("</sidecar>\n");
-    };
-    if (isWhole(path) || !isWhole(path + ".new")) return false;
-    files_.put(path, files_.get(path + ".new"));
-    return true;
+  // A file as the library finds it, in the host's memory or on disk.
+  std::string text(const std::string& path) const {
+    const Bytes bytes = onDisk() ? readFileBytes(path) : files_.get(path);
+    return {bytes.begin(), bytes.end()};
+  }
+  void write(const std::string& path, std::string_view text) {
+    const Bytes bytes(text.begin(), text.end());
+    onDisk() ? writeFileBytes(path, bytes) : files_.put(path, bytes);
   }
 
   TempFolder folder;
@@ -101,6 +104,8 @@ class Trial {
   bool struck = false;
 
  private:
+  bool onDisk() const { return fault_ == Fault::Allocation || fault_ == Fault::Open; }
+
   const Fault fault_;
   const uint64_t number_;
   MemoryFiles files_;
@@ -314,25 +319,166 @@ TEST(Faults, ADecodeFailsOrGivesTheRightPixels) {
     failEachInTurn({Fault::Read, Fault::Allocation}, decode, k7zClip(twoFrames(encoder)));
 }
 
+// A save that fails through a host's interface may leave the sidecar missing, empty or cut short, and the new text
+// whole in the copy beside it. The library then reads the copy in its place, and the next save writes the sidecar
+// and keeps all that the copy holds.
 TEST(Faults, ASidecarHoldsTheNewLookOrTheOldOne) {
+  enum class Left { Whole, CutShort, Empty };
   const std::initializer_list<Fault> faults = {
       Fault::Read, Fault::Size, Fault::Write, Fault::WritesFrom, Fault::ShortWritesFrom, Fault::Allocation};
-  failEachInTurn(faults, [](Trial& trial) {
-    const HostClip clip(trial.clipPath);
-    ClipProcessingRecord look = clip.settings();
-    look.kelvin = 3200;
-    ASSERT_TRUE(K7Z_AAP(clip, &look));
-    const std::string xmp(5000, 'x');
-    ASSERT_TRUE(K7Z_ABW(clip, xmp.c_str()));
-    look.kelvin = 7000;
-    const bool saved = trial.withFault([&] { return K7Z_AAP(clip, &look); });
-    // Only a save that could neither finish nor undo what it began leaves the host something to recover.
-    const bool recovered = trial.recoverSidecar(K7Z_AAH(clip));
-    EXPECT_FALSE(saved && recovered);
-    EXPECT_EQ(clip.settings().kelvin, saved || recovered ? 7000 : 3200);
-    TextSink kept;
-    EXPECT_TRUE(K7Z_ABX(clip, &kept) && kept.text == xmp);
-  });
+  for (const Left left : {Left::Whole, Left::CutShort, Left::Empty}) {
+    SCOPED_TRACE(static_cast<int>(left));
+    failEachInTurn(faults, [left](Trial& trial) {
+      const std::string xmp(5000, 'x');
+      const std::string note = "<!-- edited by hand -->\n";
+      const HostClip clip(trial.clipPath);
+      const std::string sidecar = K7Z_AAH(clip);
+      ClipProcessingRecord look = clip.settings();
+      const auto save = [&](float kelvin) {
+        look.kelvin = kelvin;
+        return K7Z_AAP(clip, &look) == 1;
+      };
+      // What the sidecar gives to this clip and to one opened anew.
+      const auto expectLook = [&](float kelvin) {
+        const HostClip reopened(trial.clipPath);
+        for (ClipHandle* handle : {static_cast<ClipHandle*>(clip), static_cast<ClipHandle*>(reopened)}) {
+          ClipProcessingRecord shown{.version = CLIP_PROCESSING_RECORD_VERSION, .size = sizeof shown};
+          K7Z_AAN(handle, &shown);
+          EXPECT_EQ(shown.kelvin, kelvin);
+          TextSink kept;
+          EXPECT_TRUE(K7Z_ABX(handle, &kept) && kept.text == xmp);
+        }
+      };
+
+      ASSERT_TRUE(save(3200));
+      ASSERT_TRUE(K7Z_ABW(clip, xmp.c_str()));
+      trial.write(sidecar, trial.text(sidecar) + note);
+      if (left != Left::Whole) {
+        const std::string whole = trial.text(sidecar);
+        trial.write(sidecar + ".new", whole);
+        trial.write(sidecar, left == Left::CutShort ? whole.substr(0, whole.size() / 2) : "");
+        expectLook(3200);
+      }
+      const std::string before = trial.text(sidecar);
+      const bool saved = trial.withFault([&] { return save(7000); });
+      // Short of saving, a whole sidecar is left as it was, or broken while the copy holds the new text. A copy that
+      // is the only whole text is never written over.
+      const bool copyHolds = !saved && left == Left::Whole && trial.text(sidecar) != before;
+      expectLook(saved || copyHolds ? 7000 : 3200);
+      ASSERT_TRUE(save(4800));
+      expectLook(4800);
+      EXPECT_TRUE(trial.text(sidecar).ends_with("</sidecar>\n" + note));
+    });
+  }
+}
+
+// Runs `work` in a process of its own and answers its exit status, or -1 if it did not exit.
+int inChild(const std::function<int()>& work) {
+  std::fflush(nullptr);
+  if (fork() == 0) std::exit(work());
+  int status = 0;
+  wait(&status);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// A save that cannot put a copy in the sidecar's place, because the copy could not keep the sidecar's owner or the
+// folder is read-only, writes over the sidecar. Under every limit on file size it keeps the old look whole or writes
+// the new one whole, and its answer says which.
+TEST(Faults, ASaveInPlaceKeepsTheOldLookOrWritesTheNewOne) {
+  // Root passes over owners and permissions, so it saves as another user.
+  const bool root = geteuid() == 0;
+  constexpr uid_t kUser = 65534;
+  constexpr uid_t kOtherUser = 65533;
+  // Some 14.6 KB of sidecar, and 18.6 KB with the longer text.
+  const std::string oldXmp(1000, 'x');
+  const std::string longerXmp(4000, 'y');
+  enum Outcome { kOld = 0, kNew = 1, kNeither = 2 };
+
+  struct Save {
+    const char* name;
+    std::function<bool(const HostClip&)> save;
+    float kelvin;
+    const std::string& xmp;
+  };
+  const Save saves[] = {
+      {"look",
+       [](const HostClip& clip) {
+         ClipProcessingRecord look = clip.settings();
+         look.kelvin = 7000;
+         return K7Z_AAP(clip, &look) == 1;
+       },
+       7000, oldXmp},
+      {"longer XMP", [&](const HostClip& clip) { return K7Z_ABW(clip, longerXmp.c_str()) == 1; }, 3200, longerXmp},
+  };
+  enum class Setup { OtherOwner, ReadOnlyFolder };
+
+  for (const Setup setup : {Setup::OtherOwner, Setup::ReadOnlyFolder}) {
+    if (setup == Setup::OtherOwner && !root) continue;  // only root can give a file away
+    for (const Save& save : saves) {
+      const TempFolder folder;
+      const std::string clipPath = writeClip(twoFrames(), folder.path());
+      ASSERT_EQ(inChild([&] {
+                  if (!shakeHands()) return 1;
+                  const HostClip clip(clipPath);
+                  ClipProcessingRecord look = clip.settings();
+                  look.kelvin = 3200;
+                  return K7Z_AAP(clip, &look) && K7Z_ABW(clip, oldXmp.c_str()) ? 0 : 1;
+                }),
+                0);
+      std::string sidecar;
+      for (const auto& file : std::filesystem::directory_iterator(folder.path()))
+        if (file.path().extension() == ".ZMD") sidecar = file.path();
+      const Bytes old = readFileBytes(sidecar);
+      if (root) {
+        for (const auto& file : std::filesystem::directory_iterator(folder.path()))
+          ASSERT_EQ(chown(file.path().c_str(), kUser, kUser), 0);
+        ASSERT_EQ(chown(folder.path().c_str(), kUser, kUser), 0);
+      }
+      if (setup == Setup::OtherOwner) {
+        ASSERT_EQ(chown(sidecar.c_str(), kOtherUser, kOtherUser), 0);
+        ASSERT_EQ(chmod(sidecar.c_str(), 0666), 0);
+      } else {
+        ASSERT_EQ(chmod(folder.path().c_str(), 0555), 0);
+      }
+      struct stat owner {};
+      ASSERT_EQ(stat(sidecar.c_str(), &owner), 0);
+      const auto names = [&] {
+        std::vector<std::string> found;
+        for (const auto& file : std::filesystem::directory_iterator(folder.path())) found.push_back(file.path());
+        std::ranges::sort(found);
+        return found;
+      };
+      const std::vector<std::string> before = names();
+
+      for (rlim_t limit = 0; limit <= 20 * 1024; limit += 1024) {
+        SCOPED_TRACE(testing::Message() << "setup " << static_cast<int>(setup) << ", " << save.name << ", limit "
+                                        << limit);
+        writeFileBytes(sidecar, old);
+        const int saved = inChild([&] {
+          if (root && (setgroups(0, nullptr) != 0 || setgid(kUser) != 0 || setuid(kUser) != 0)) return kNeither;
+          const rlimit fileSize{limit, limit};
+          if (setrlimit(RLIMIT_FSIZE, &fileSize) != 0 || signal(SIGXFSZ, SIG_IGN) == SIG_ERR) return kNeither;
+          if (!shakeHands()) return kNeither;
+          return save.save(HostClip(clipPath)) ? kNew : kOld;
+        });
+        const int shown = inChild([&] {
+          if (!shakeHands()) return kNeither;
+          const HostClip clip(clipPath);
+          TextSink xmp;
+          if (!K7Z_ABX(clip, &xmp)) return kNeither;
+          const float kelvin = clip.settings().kelvin;
+          if (kelvin == 3200 && xmp.text == oldXmp) return kOld;
+          return kelvin == save.kelvin && xmp.text == save.xmp ? kNew : kNeither;
+        });
+        EXPECT_EQ(shown, saved);
+        EXPECT_TRUE(saved != kOld || readFileBytes(sidecar) == old);
+        struct stat after {};
+        EXPECT_TRUE(stat(sidecar.c_str(), &after) == 0 && after.st_uid == owner.st_uid && after.st_ino == owner.st_ino);
+        EXPECT_EQ(names(), before);
+      }
+      chmod(folder.path().c_str(), 0755);
+    }
+  }
 }
 
 TEST(Faults, ATrimFailsOrCopiesEverything) {

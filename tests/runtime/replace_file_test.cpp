@@ -136,5 +136,32 @@ TEST_F(ReplaceFile, AHostIsGivenAWholeCopyBeforeTheFileIsCut) {
   EXPECT_EQ(fileCount(), 1);
 }
 
+TEST_F(ReplaceFile, AHostsCopyIsEmptiedOnlyOnceTheFileIsWhole) {
+  MemoryFiles host;
+  installIoInterface(&host);
+  const std::string copy = path_ + kReplacementSuffix;
+  host.put(path_, bytesOf("ol"));
+  host.put(copy, bytesOf("old"));
+  // The copy is the only whole text: it is neither written over nor emptied while the file is not whole.
+  host.failingWrite = host.writes;
+  host.laterWritesFail = true;
+  EXPECT_FALSE(replaceFile(path_, "new", "old", PreviousText::InCopy));
+  EXPECT_EQ(host.get(copy), bytesOf("old"));
+  host.laterWritesFail = false;
+
+  // Written back after a failure, the file is whole again, and the copy would only be taken for it if it went.
+  for (const PreviousText source : {PreviousText::InCopy, PreviousText::InFile}) {
+    host.put(copy, bytesOf("old"));
+    host.failingWrite = host.writes + (source == PreviousText::InCopy ? 0 : 1);
+    EXPECT_FALSE(replaceFile(path_, "new", "old", source));
+    EXPECT_EQ(host.get(path_), bytesOf("old"));
+    EXPECT_EQ(host.sizeOf(copy), 0u);
+  }
+  host.put(copy, bytesOf("old"));
+  EXPECT_TRUE(replaceFile(path_, "new", "old", PreviousText::InCopy));
+  EXPECT_EQ(host.get(path_), bytesOf("new"));
+  EXPECT_EQ(host.sizeOf(copy), 0u);
+}
+
 }  // namespace
 }  // namespace k7z::test

@@ -2,9 +2,10 @@
 //
 // A function given a path loads the file anew; one given a SidecarDocument reads what a single load found, as a
 // clip's open does, so that its parts cannot come from different versions of the file. A reader treats a missing,
-// malformed or unreadable file as one that holds nothing; SidecarDocument::unreadable tells the last apart. A writer
-// creates a missing file and keeps whatever it does not know in an existing one; it fails, leaving the file as it is,
-// when that does not parse or the new text cannot be written. Any threads may call them at once.
+// malformed or unreadable file as one that holds nothing, unless a save that failed half-way left a whole copy beside
+// it, which then stands in for the file; SidecarDocument::unreadable tells an unreadable file apart. A writer creates a
+// missing file and keeps whatever it does not know in an existing one; it fails, leaving the file as it is, when that
+// does not parse or the new text cannot be written. Any threads may call them at once.
 #pragma once
 
 #include <k7z/processing.h>

@@ -74,6 +74,35 @@ const TiXmlElement* findRoot(const TiXmlDocument& document) {
   return attributeOf(root, "version") == kFormatVersion ? root : nullptr;
 }
 
+struct SidecarText {
+  std::string bytes;
+  bool complete = false;    // the document lacks nothing that the sidecar or its copy holds
+  bool fromCopy = false;    // the bytes are those of the copy beside the sidecar
+  bool unreadable = false;  // the sidecar, or the copy that would stand in for it, is there but could not be read
+};
+
+// Reads and parses what the sidecar holds. A save that could neither finish nor undo what it began leaves the sidecar
+// missing, empty or cut short, and its text whole in the copy beside it; that copy then stands in for the sidecar,
+// until a save has made the sidecar whole. Whole means parsed to the end, since what follows the root element is kept
+// too. Called under the lock, which every save holds.
+SidecarText readOrTakeCopy(const std::string& path, TiXmlDocument& document) {
+  using enum FileBytes::State;
+  FileBytes file = readBytes(path);
+  if (file.state == Failed) return {.unreadable = true};
+  if (file.state == Read && parse(file.bytes, document)) return {std::move(file.bytes), true, false};
+  FileBytes copy = readBytes(path + kReplacementSuffix);
+  if (copy.state == Read) {
+    TiXmlDocument copied;
+    if (parse(copy.bytes, copied) && findRoot(copied)) {
+      document = copied;
+      return {std::move(copy.bytes), true, true};
+    }
+  }
+  // A copy that is there but cannot be read may be the only whole text.
+  const bool sidecarIsEmpty = file.bytes.empty();
+  return {std::move(file.bytes), sidecarIsEmpty && copy.state != Failed, false, copy.state == Failed};
+}
+
 void ensureProlog(TiXmlDocument& document) {
   const TiXmlDeclaration declaration("1.0", "UTF-8", "yes");
   if (document.NoChildren())
@@ -97,20 +126,18 @@ std::string libraryStamp() {
 }  // namespace
 
 SidecarDocument::SidecarDocument(std::string path) : path_(std::move(path)) {
-  std::unique_lock lock(sidecarMutex);
-  const FileBytes file = readBytes(path_);
-  lock.unlock();
-  unreadable_ = file.state == FileBytes::State::Failed;
-  parse(file.bytes, document_);
+  const std::lock_guard lock(sidecarMutex);
+  unreadable_ = readOrTakeCopy(path_, document_).unreadable;
 }
 
 const TiXmlElement* SidecarDocument::root() const { return findRoot(document_); }
 
 SidecarEdit::SidecarEdit(std::string path) : lock_(sidecarMutex), path_(std::move(path)) {
-  FileBytes file = readBytes(path_);
-  if (file.state == FileBytes::State::Failed) return;
-  loadedBytes_ = std::move(file.bytes);
-  rewritable_ = parse(loadedBytes_, document_);
+  SidecarText loaded = readOrTakeCopy(path_, document_);
+  if (loaded.unreadable) return;
+  loadedBytes_ = std::move(loaded.bytes);
+  rewritable_ = loaded.complete;
+  loadedFrom_ = loaded.fromCopy ? PreviousText::InCopy : PreviousText::InFile;
 }
 
 const TiXmlElement* SidecarEdit::root() const { return findRoot(document_); }
@@ -132,7 +159,7 @@ bool SidecarEdit::save() const {
   document_.Accept(&printer);
   const std::string& text = printer.Str();
   // A huge value, or a name or path that is not UTF-8, would make a file that no later call can load.
-  return text.size() <= kMaxSidecarSize && isSafeToParse(text) && replaceFile(path_, text, loadedBytes_);
+  return text.size() <= kMaxSidecarSize && isSafeToParse(text) && replaceFile(path_, text, loadedBytes_, loadedFrom_);
 }
 
 }  // namespace k7z::sidecar

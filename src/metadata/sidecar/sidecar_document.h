@@ -8,12 +8,15 @@
 #include <mutex>
 #include <string>
 
+#include "runtime/replace_file.h"
+
 namespace k7z::sidecar {
 
 // Parsing takes up to some sixty times a file's size. A larger file is not read, as one that fails to read.
 inline constexpr size_t kMaxSidecarSize = size_t{16} << 20;
 
-// What the file held at one moment.
+// What the file held at one moment. When it is missing, empty or not whole, and a save that failed half-way has left
+// a whole copy beside it, what that copy holds.
 class SidecarDocument {
  public:
   explicit SidecarDocument(std::string path);
@@ -40,11 +43,12 @@ class SidecarEdit {
   const TiXmlElement* root() const;
 
   // The root to write into, made complete and stamped with this library's name. Null when the file holds something
-  // that saving would lose, because it could not be read or parsed.
+  // that saving would lose, because it could not be read or parsed and no whole copy stands in for it.
   TiXmlElement* ensureSidecarRoot();
 
   // The file keeps its old contents when this fails, unless a host's interface could neither write it nor write them
-  // back; a whole copy of the new contents then lies beside it. See `replaceFile`.
+  // back; a whole copy of the new contents then lies beside it, which later loads take in its place. See
+  // `replaceFile`.
   [[nodiscard]] bool save() const;
 
  private:
@@ -53,6 +57,7 @@ class SidecarEdit {
   std::string loadedBytes_;
   TiXmlDocument document_;
   bool rewritable_ = false;
+  PreviousText loadedFrom_ = PreviousText::InFile;
 };
 
 }  // namespace k7z::sidecar
