@@ -213,22 +213,17 @@ TEST(Faults, AnOpenFailsOrGivesTheWholeClip) {
     failEachInTurn({Fault::Read, Fault::Size, Fault::Allocation, Fault::Open}, open, clip);
 }
 
-// A clip of three segments whose header names a .cube file beside it, and whose sidecar holds a look with another
-// table and a frame rate of 25.
-std::string writeGradedClip(const std::string& folder) {
-  ClipDescription description = twoFrames();
-  description.frameCount = 30;
-  description.framesPerSegment = 10;
-  description.tags.text(171, "camera.cube");
-  const std::string path = writeClip(description, folder);
-  const auto cube = [](int edge, const char* color) {
-    std::string text = "LUT_3D_SIZE " + std::to_string(edge) + "\n";
-    for (int entry = 0; entry < edge * edge * edge; ++entry) text.append(color).append("\n");
-    return text;
-  };
-  writeFileText(folder + "/camera.cube", cube(17, "0.5 0.5 0.5"));
-  writeFileText(folder + "/teal.cube", cube(33, "0.2 0.4 0.4"));
-  writeFileText(folder + "/A001_C001_0101AB.ZMD",
+// A table of one colour.
+std::string cubeText(int edge, const char* color) {
+  std::string text = "LUT_3D_SIZE " + std::to_string(edge) + "\n";
+  for (int entry = 0; entry < edge * edge * edge; ++entry) text.append(color).append("\n");
+  return text;
+}
+
+// A sidecar whose look names a table beside it, and which sets a frame rate of 25.
+void writeGradedSidecar(const std::string& folder, const std::string& sidecarName) {
+  writeFileText(folder + "/teal.cube", cubeText(33, "0.2 0.4 0.4"));
+  writeFileText(folder + "/" + sidecarName,
                 R"(<sidecar version="2.0"><looks><primary value="1"/><looklist><look id="1"><lookmodules>)"
                 R"(<module name="K7ZIPS"><kelvin value="3200"/><creative3dlut type="path" lut_enabled="true" )"
                 R"(lut_path=")" +
@@ -236,7 +231,27 @@ std::string writeGradedClip(const std::string& folder) {
                     R"(/teal.cube"/></module></lookmodules></look></looklist></looks>)"
                     R"(<clipuserinfo><userinfolist><userinfo name="ZAVINFO"><frame_rate_override num="25" den="1"/>)"
                     R"(</userinfo></userinfolist></clipuserinfo></sidecar>)");
+}
+
+// A clip of three segments whose header names a .cube file beside it, and whose sidecar is graded.
+std::string writeGradedClip(const std::string& folder) {
+  ClipDescription description = twoFrames();
+  description.frameCount = 30;
+  description.framesPerSegment = 10;
+  description.tags.text(171, "camera.cube");
+  const std::string path = writeClip(description, folder);
+  writeFileText(folder + "/camera.cube", cubeText(17, "0.5 0.5 0.5"));
+  writeGradedSidecar(folder, "A001_C001_0101AB.ZMD");
   return path;
+}
+
+// A movie file beside a graded sidecar.
+std::string writeGradedMovie(const std::string& folder) {
+  QrixMovie qrix = qrixMovie(readFileBytes(testDataPath("jpegxs/high_quadratic_14.jxs")), 200, 96);
+  qrix.frameCount = 2;
+  writeFileBytes(folder + "/A001.MOV", buildMovie(qrix).bytes);
+  writeGradedSidecar(folder, "A001.ZMD");
+  return folder + "/A001.MOV";
 }
 
 // What an open takes from a clip's side files, and the timecodes that its frame rate gives.
@@ -267,18 +282,26 @@ OpenedClip openedClip(ClipHandle* clip) {
 
 // The sidecar and the tables that its look and the clip's header name are part of the clip.
 TEST(Faults, AnOpenFailsOrGivesTheClipWithItsLookAndRate) {
-  failEachInTurn(
-      {Fault::Read, Fault::Size, Fault::Allocation, Fault::Open},
-      [](Trial& trial) {
-        const Owned<ClipHandle, K7Z_AAA> clip(K7Z_AAB());
-        if (trial.withFault([&] { return K7Z_AAE(clip, trial.clipPath.c_str()); }) != CLIP_LOADED) return;
-        const OpenedClip whole = openedClip(HostClip(trial.clipPath));
-        EXPECT_EQ(std::tuple(whole.frameRate, whole.kelvin, whole.cameraLutEdge, whole.lookLutEdge),
-                  std::tuple(25.0f, 3200.0f, 17u, 33u));
-        EXPECT_EQ(whole.timecodes[24], "10:20:30:24 01:00:00:24");
-        EXPECT_TRUE(openedClip(clip) == whole);
-      },
-      writeGradedClip);
+  struct Case {
+    ClipMaker clip;
+    uint32_t cameraLutEdge;
+    uint64_t frames;
+  };
+  for (const auto& [clip, cameraLutEdge, frames] : {Case{writeGradedClip, 17, 30}, Case{writeGradedMovie, 0, 2}}) {
+    failEachInTurn(
+        {Fault::Read, Fault::Size, Fault::Allocation, Fault::Open},
+        [&](Trial& trial) {
+          const Owned<ClipHandle, K7Z_AAA> opened(K7Z_AAB());
+          if (trial.withFault([&] { return K7Z_AAE(opened, trial.clipPath.c_str()); }) != CLIP_LOADED) return;
+          const OpenedClip whole = openedClip(HostClip(trial.clipPath));
+          EXPECT_EQ(std::tuple(whole.frameRate, whole.kelvin, whole.cameraLutEdge, whole.lookLutEdge),
+                    std::tuple(25.0f, 3200.0f, cameraLutEdge, 33u));
+          ASSERT_EQ(whole.timecodes.size(), frames);
+          if (frames == 30) EXPECT_EQ(whole.timecodes[24], "10:20:30:24 01:00:00:24");
+          EXPECT_TRUE(openedClip(opened) == whole);
+        },
+        clip);
+  }
 }
 
 // K7Z_AAN cannot fail: a sidecar that cannot be read gives the settings as shot, and a table that cannot be read
