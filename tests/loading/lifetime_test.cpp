@@ -15,8 +15,7 @@
 namespace k7z::test {
 namespace {
 
-// ThreadSanitizer's runtime does not support unloading an instrumented library (mapping it again can fail to find
-// room for its shadow), so under it the library is finalised and initialised again but stays mapped.
+// ThreadSanitizer does not support unloading an instrumented library, so under it the library stays mapped.
 #if defined(__SANITIZE_THREAD__)
 constexpr bool kCanUnload = false;
 #else
