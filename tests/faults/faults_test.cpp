@@ -297,7 +297,9 @@ TEST(Faults, AnOpenFailsOrGivesTheClipWithItsLookAndRate) {
           EXPECT_EQ(std::tuple(whole.frameRate, whole.kelvin, whole.cameraLutEdge, whole.lookLutEdge),
                     std::tuple(25.0f, 3200.0f, cameraLutEdge, 33u));
           ASSERT_EQ(whole.timecodes.size(), frames);
-          if (frames == 30) EXPECT_EQ(whole.timecodes[24], "10:20:30:24 01:00:00:24");
+          if (frames == 30) {
+            EXPECT_EQ(whole.timecodes[24], "10:20:30:24 01:00:00:24");
+          }
           EXPECT_TRUE(openedClip(opened) == whole);
         },
         clip);
