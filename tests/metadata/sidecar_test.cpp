@@ -367,6 +367,16 @@ TEST_F(Sidecar, AFileThatCannotBeReadIsToldFromAMissingOne) {
   EXPECT_TRUE(unreadable());
   files.putAt(path, uint64_t{1} << 40, bytesOf("x"));
   EXPECT_TRUE(unreadable());
+
+  // An empty sidecar beside the whole copy that a failed save left: the copy stands in, so it must be read too.
+  files.put(path, {});
+  store(defaultProcessingRecord());
+  files.put(path + ".new", files.get(path));
+  files.put(path, {});
+  EXPECT_FALSE(unreadable());
+  EXPECT_TRUE(SidecarDocument(path).root());
+  files.failingRead = files.reads + 1;  // After the probe of the empty sidecar's first byte.
+  EXPECT_TRUE(unreadable());
   removeIoInterface();
 }
 
