@@ -233,7 +233,7 @@ void writeGradedSidecar(const std::string& folder, const std::string& sidecarNam
                     R"(</userinfo></userinfolist></clipuserinfo></sidecar>)");
 }
 
-// A clip of three segments whose header names a .cube file beside it, and whose sidecar is graded.
+// A clip of three segments whose header names a .cube file beside it, with a CDL file, and whose sidecar is graded.
 std::string writeGradedClip(const std::string& folder) {
   ClipDescription description = twoFrames();
   description.frameCount = 30;
@@ -241,15 +241,17 @@ std::string writeGradedClip(const std::string& folder) {
   description.tags.text(171, "camera.cube");
   const std::string path = writeClip(description, folder);
   writeFileText(folder + "/camera.cube", cubeText(17, "0.5 0.5 0.5"));
+  writeFileText(folder + "/A001_C001_0101AB.cdl", "<ColorDecisionList/>");
   writeGradedSidecar(folder, "A001_C001_0101AB.ZMD");
   return path;
 }
 
-// A movie file beside a graded sidecar.
+// A movie file beside a sound file and a graded sidecar.
 std::string writeGradedMovie(const std::string& folder) {
   QrixMovie qrix = qrixMovie(readFileBytes(testDataPath("jpegxs/high_quadratic_14.jxs")), 200, 96);
   qrix.frameCount = 2;
   writeFileBytes(folder + "/A001.MOV", buildMovie(qrix).bytes);
+  writeFileText(folder + "/A001.wav", "RIFF");
   writeGradedSidecar(folder, "A001.ZMD");
   return folder + "/A001.MOV";
 }
@@ -297,6 +299,7 @@ TEST(Faults, AnOpenFailsOrGivesTheClipWithItsLookAndRate) {
           EXPECT_EQ(std::tuple(whole.frameRate, whole.kelvin, whole.cameraLutEdge, whole.lookLutEdge),
                     std::tuple(25.0f, 3200.0f, cameraLutEdge, 33u));
           ASSERT_EQ(whole.timecodes.size(), frames);
+          EXPECT_EQ(whole.sideFiles.size(), frames == 30 ? 7u : 4u);  // With the CDL or the sound file.
           if (frames == 30) {
             EXPECT_EQ(whole.timecodes[24], "10:20:30:24 01:00:00:24");
           }

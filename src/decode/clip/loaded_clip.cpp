@@ -26,9 +26,9 @@ ClipProcessingRecord loadAsShotSettings(const ClipReader& reader) {
 
 }  // namespace
 
-LoadedClip::LoadedClip(std::shared_ptr<ClipReader> reader, const std::string& path)
+LoadedClip::LoadedClip(std::shared_ptr<ClipReader> reader, const std::string& path, std::vector<SideFile> sideFiles)
     : reader_(std::move(reader)),
-      sideFiles_(findSideFiles(*reader_, path)),
+      sideFiles_(std::move(sideFiles)),
       audio_(*reader_),
       motionTrack_(*reader_),
       dataTrack_(*reader_),
@@ -37,7 +37,9 @@ LoadedClip::LoadedClip(std::shared_ptr<ClipReader> reader, const std::string& pa
       lookSettings_(asShotSettings_) {}
 
 std::unique_ptr<LoadedClip> LoadedClip::open(std::shared_ptr<ClipReader> reader, const std::string& path) {
-  std::unique_ptr<LoadedClip> clip(new LoadedClip(std::move(reader), path));
+  std::optional<std::vector<SideFile>> sideFiles = findSideFiles(*reader, path);
+  if (!sideFiles) return nullptr;
+  std::unique_ptr<LoadedClip> clip(new LoadedClip(std::move(reader), path, std::move(*sideFiles)));
   return clip->adoptSidecar() ? std::move(clip) : nullptr;
 }
 

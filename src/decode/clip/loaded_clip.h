@@ -34,7 +34,7 @@ struct ColorMatch {
 class LoadedClip {
  public:
   // Null when the clip's sidecar, or a .cube file that its look names, is there but cannot be read: the clip would
-  // show another picture or play at another rate.
+  // show another picture or play at another rate. So is one of its side files, which the list would leave out.
   static std::unique_ptr<LoadedClip> open(std::shared_ptr<ClipReader> reader, const std::string& path);
 
   ClipReader& reader() const { return *reader_; }
@@ -81,7 +81,7 @@ class LoadedClip {
   void setClipPixelFixes(std::span<const PixelFixEntry> userPoints);
 
  private:
-  LoadedClip(std::shared_ptr<ClipReader> reader, const std::string& path);
+  LoadedClip(std::shared_ptr<ClipReader> reader, const std::string& path, std::vector<SideFile> sideFiles);
 
   enum class LookRead { NoLooks, Read, LutUnreadable };
   // Keeps the look's table.

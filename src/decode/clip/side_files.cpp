@@ -26,11 +26,16 @@ std::string_view withoutSegmentSuffix(std::string_view stem) {
   return stem.substr(0, last + 1);
 }
 
-// Hosts rely on files above the text loader's limit not being listed.
-bool isPresent(const std::string& path) {
+enum class Presence { Present, Absent, Unreadable };
+
+// Hosts rely on files above the text loader's limit not being listed. One that is there but cannot be opened, or whose
+// size is not known, may or may not be listed, so it is neither.
+Presence presenceOf(const std::string& path) {
   const FileHandle file = openFile(path, IO_MODE_READ);
+  if (!file) return file.existsButFailed() ? Presence::Unreadable : Presence::Absent;
   const std::optional<uint64_t> size = file.size();
-  return size && *size <= TextFile::kMaxSize;
+  if (!size) return Presence::Unreadable;
+  return *size <= TextFile::kMaxSize ? Presence::Present : Presence::Absent;
 }
 
 }  // namespace
@@ -46,13 +51,16 @@ std::string deriveSidecarPath(const ClipReader& reader, std::string_view clipPat
   return deriveSidePath(clipPath, ".ZMD", hasSegmentSuffix(reader));
 }
 
-std::vector<SideFile> findSideFiles(const ClipReader& reader, std::string_view clipPath) {
+std::optional<std::vector<SideFile>> findSideFiles(const ClipReader& reader, std::string_view clipPath) {
   std::vector<SideFile> files;
   for (size_t segment = 0; const auto media = reader.files().segmentName(segment); ++segment)
     files.push_back({SIDE_FILE_MEDIA, media->path});
 
+  bool unreadable = false;
   const auto addIfPresent = [&](SideFileKind kind, const std::string& path) {
-    if (isPresent(path)) files.push_back({kind, path});
+    const Presence presence = presenceOf(path);
+    unreadable |= presence == Presence::Unreadable;
+    if (presence == Presence::Present) files.push_back({kind, path});
   };
   // The file that the header names, or else those named after the clip.
   const auto add = [&](SideFileKind kind, const char* key, std::initializer_list<std::string_view> endings) {
@@ -64,6 +72,7 @@ std::vector<SideFile> findSideFiles(const ClipReader& reader, std::string_view c
   if (const auto lut = findLoadedLut(reader.info().look.userLut)) files.push_back({SIDE_FILE_LUT, lut->fileName});
   add(SIDE_FILE_TEXT, "cdl_filename", {".cdl"});
   add(SIDE_FILE_WAV, "wav_filename", {".wav", "_001.wav"});
+  if (unreadable) return std::nullopt;
   return files;
 }
 

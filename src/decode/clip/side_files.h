@@ -3,6 +3,7 @@
 
 #include <k7z/clip.h>
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,7 +23,8 @@ std::string deriveSidePath(std::string_view clipPath, std::string_view extension
 
 std::string deriveSidecarPath(const ClipReader& reader, std::string_view clipPath);
 
-// The media files, then whichever of the camera's LUT, CDL and WAV files are present.
-std::vector<SideFile> findSideFiles(const ClipReader& reader, std::string_view clipPath);
+// The media files, then whichever of the camera's LUT, CDL and WAV files are present. Nothing if one of those is there
+// but cannot be opened or sized, as for want of a file descriptor.
+std::optional<std::vector<SideFile>> findSideFiles(const ClipReader& reader, std::string_view clipPath);
 
 }  // namespace k7z
