@@ -98,6 +98,18 @@ int openRegularFile(const std::string& path, int flags) {
   return -1;
 }
 
+WholeFile readWholeFile(const std::string& path, uint64_t maxSize) {
+  using enum WholeFile::State;
+  const FileHandle file = openFile(path, IO_MODE_READ);
+  if (!file) return {file.existsButFailed() ? Unreadable : Missing};
+  const std::optional<uint64_t> size = file.size();
+  if (!size) return {Unreadable};
+  if (*size > maxSize) return {TooLarge};
+  std::string bytes(*size, '\0');
+  if (!bytes.empty() && !file.readAt({reinterpret_cast<uint8_t*>(bytes.data()), bytes.size()}, 0)) return {Unreadable};
+  return {Loaded, std::move(bytes)};
+}
+
 void installIoInterface(IoInterface* host) { hostInterface = host; }
 void removeIoInterface() { hostInterface = nullptr; }
 bool hasIoInterface() { return hostInterface != nullptr; }

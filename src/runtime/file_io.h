@@ -62,6 +62,21 @@ FileHandle openFileStandardOnly(const std::string& path, IoMode mode);
 // never waits, as a pipe's would for its other end, in a folder that someone made to hang the host that browses it.
 int openRegularFile(const std::string& path, int flags);
 
+// What a read of a whole file through openFile found.
+struct WholeFile {
+  enum class State {
+    Loaded,
+    Missing,
+    TooLarge,    // than the caller's limit
+    Unreadable,  // There, but it could not be opened or read whole, or its size is not known.
+  };
+
+  State state;
+  std::string bytes;  // Of a file that was loaded.
+};
+
+WholeFile readWholeFile(const std::string& path, uint64_t maxSize);
+
 // Whether the file can be opened for reading.
 bool fileExists(const std::string& path);
 

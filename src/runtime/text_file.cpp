@@ -7,18 +7,10 @@
 namespace k7z {
 
 TextFile::LoadResult TextFile::load(const std::string& path) {
-  text_.clear();
   cursor_ = 0;
-  const FileHandle file = openFile(path, IO_MODE_READ);
-  if (!file) return file.existsButFailed() ? LoadResult::Unreadable : LoadResult::Missing;
-  const std::optional<uint64_t> size = file.size();
-  if (!size) return LoadResult::Unreadable;
-  if (*size > kMaxSize) return LoadResult::TooLarge;
-
-  std::string text(*size, '\0');
-  if (!file.readAt({reinterpret_cast<uint8_t*>(text.data()), text.size()}, 0)) return LoadResult::Unreadable;
-  text_ = std::move(text);
-  return LoadResult::Loaded;
+  WholeFile file = readWholeFile(path, kMaxSize);
+  text_ = std::move(file.bytes);
+  return file.state;
 }
 
 std::optional<std::string_view> TextFile::readLine(size_t capacity) {

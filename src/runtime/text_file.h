@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "runtime/file_io.h"
+
 namespace k7z {
 
 // A whole text file in memory, with a line cursor.
@@ -12,12 +14,7 @@ class TextFile {
  public:
   static constexpr size_t kMaxSize = size_t{100} << 20;
 
-  enum class LoadResult {
-    Loaded,
-    Missing,
-    TooLarge,    // than kMaxSize
-    Unreadable,  // There, but it could not be opened or read whole, or its size is not known.
-  };
+  using LoadResult = WholeFile::State;
 
   // Leaves the text empty unless the file is loaded.
   [[nodiscard]] LoadResult load(const std::string& path);

@@ -19,28 +19,11 @@ constexpr const char* kDoctype = "!DOCTYPE ZAVXIF";
 
 std::mutex sidecarMutex;
 
-struct FileBytes {
-  enum class State {
-    Missing,
-    Empty,
-    Failed,  // There, but it could not be opened or read whole, its size is not known, or it is too large.
-    Read,
-  };
-
-  State state;
-  std::string bytes;  // Of a file that was read.
-};
-
-FileBytes readBytes(const std::string& path) {
-  using enum FileBytes::State;
-  const FileHandle file = openFile(path, IO_MODE_READ);
-  if (!file) return {file.existsButFailed() ? Failed : Missing};
-  const std::optional<uint64_t> size = file.size();
-  if (!size || *size > kMaxSidecarSize) return {Failed};
-  if (*size == 0) return {Empty};
-  std::string bytes(*size, '\0');
-  if (!file.readAt({reinterpret_cast<uint8_t*>(bytes.data()), bytes.size()}, 0)) return {Failed};
-  return {Read, std::move(bytes)};
+// A size above the limit counts as a failure, since a host that cannot give a file's size may answer anything.
+WholeFile readBytes(const std::string& path) {
+  WholeFile file = readWholeFile(path, kMaxSidecarSize);
+  if (file.state == WholeFile::State::TooLarge) file.state = WholeFile::State::Unreadable;
+  return file;
 }
 
 std::string withUnixLineBreaks(std::string_view text) {
@@ -86,12 +69,12 @@ struct SidecarText {
 // until a save has made the sidecar whole. Whole means parsed to the end, since what follows the root element is kept
 // too. Called under the lock, which every save holds.
 SidecarText readOrTakeCopy(const std::string& path, TiXmlDocument& document) {
-  using enum FileBytes::State;
-  FileBytes file = readBytes(path);
-  if (file.state == Failed) return {.unreadable = true};
-  if (file.state == Read && parse(file.bytes, document)) return {std::move(file.bytes), true, false};
-  FileBytes copy = readBytes(path + kReplacementSuffix);
-  if (copy.state == Read) {
+  using enum WholeFile::State;
+  WholeFile file = readBytes(path);
+  if (file.state == Unreadable) return {.unreadable = true};
+  if (!file.bytes.empty() && parse(file.bytes, document)) return {std::move(file.bytes), true, false};
+  WholeFile copy = readBytes(path + kReplacementSuffix);
+  if (copy.state == Loaded) {
     TiXmlDocument copied;
     if (parse(copy.bytes, copied) && findRoot(copied)) {
       document = copied;
@@ -100,7 +83,7 @@ SidecarText readOrTakeCopy(const std::string& path, TiXmlDocument& document) {
   }
   // A copy that is there but cannot be read may be the only whole text.
   const bool sidecarIsEmpty = file.bytes.empty();
-  return {std::move(file.bytes), sidecarIsEmpty && copy.state != Failed, false, copy.state == Failed};
+  return {std::move(file.bytes), sidecarIsEmpty && copy.state != Unreadable, false, copy.state == Unreadable};
 }
 
 void ensureProlog(TiXmlDocument& document) {
