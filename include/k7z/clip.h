@@ -202,7 +202,10 @@ enum SideFileKind {
   SIDE_FILE_WAV = 5
 };
 
-/** Number of files that belong to the clip and should be copied with it, its media files included. */
+/**
+ * Number of files that belong to the clip and should be copied with it, its media files included, as they were when it
+ * was opened. The sidecar is one if it held a look, or the copy that stood in for it (io.h).
+ */
 K7Z_API uint64_t K7Z_ACL(ClipHandle* clip);
 
 /** The path of one of those. @return Its SideFileKind. */

@@ -26,15 +26,21 @@ enum IoMode {
  * A save cannot rename, so it first writes the new text to a file beside the sidecar, named as the sidecar with ".new"
  * appended, and cuts and writes the sidecar only once that copy is whole. The copy is emptied once the sidecar is whole
  * again, with the new text or with the old one written back, or when the copy itself could not be written. An
- * interface that serves a sidecar must take that file too: if it leaves it to the library, the save fails.
+ * interface that serves a sidecar must take that file too: if it leaves it to the library, the save fails. A save on
+ * disk that leaves the sidecar whole removes such a copy too, or empties it in a folder that it cannot write.
  *
  * When the writes in place fail and the old text cannot be written back either, the save answers 0 and leaves the
- * sidecar missing, empty or cut short, while the copy holds the new text whole. The library then reads the copy
- * wherever it reads the sidecar: an open, K7Z_AAN and the next save all find the new look and everything else that the
- * file held. That save writes the sidecar in place and empties the copy only once the sidecar is whole; no save writes
- * over a copy that is the only whole text, or saves while that copy is there but cannot be read. A host need do
- * nothing. To mend the sidecar by hand for other applications, put such a copy in its place: a copy is whole when it
- * parses to its end as a sidecar document, and what follows the root element, such as a comment, is part of it.
+ * sidecar missing, empty or cut short, while the copy holds the new text whole. A save whose open of the sidecar for
+ * writing fails keeps the copy too, since that open may have cut the sidecar. The copy stands in for the sidecar only
+ * while the sidecar gives no sidecar document of its own (a root element sidecar of version 2.0, without an XML
+ * error), and only if the copy gives one. The library then reads the copy wherever it reads the sidecar: an open,
+ * K7Z_AAN and the next save all find the new look and everything else that the file held, and a clip opened then lists
+ * the copy among its files (K7Z_ACM). That save writes the sidecar in place and empties the copy only once the sidecar
+ * is whole; no save writes over a copy that is the only whole text, or saves while that copy is there but cannot be
+ * read. A sidecar that gives a document is read by itself, whatever copy lies beside it. A host need do nothing. To
+ * mend the sidecar by hand for other applications, put such a copy in its place. Text after the root element that is
+ * not markup is not read, and a save refuses a file that has some, sidecar or copy, since it would lose it; markup
+ * there, such as a comment, is read and kept.
  */
 class IoInterface {
  public:

@@ -31,8 +31,8 @@ K7Z_API void K7Z_AAN(ClipHandle* clip, ClipProcessingRecord* record);
  * from, as K7Z_HAB names it.
  *
  * @return 1 if written. On 0 the sidecar keeps its old text, except after a failure through a host's IoInterface that
- *         io.h describes. A sidecar that exists but cannot be read or parsed is left untouched, unless a whole copy
- *         that a failed save left beside it stands in for it.
+ *         io.h describes. A sidecar that exists but cannot be read, or parsed to its end, is left untouched, unless it
+ *         gives no sidecar document and a whole copy that a failed save left beside it stands in for it.
  */
 K7Z_API ApiBool K7Z_AAP(ClipHandle* clip, const ClipProcessingRecord* record);
 

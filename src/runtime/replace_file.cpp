@@ -27,15 +27,25 @@ bool writeAndClose(FileHandle file, std::string_view bytes) {
   return (bytes.empty() || file.write({reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()})) && file.close();
 }
 
-// What a write in place has left: the new text, the old one written back, or a file that may be missing, empty or cut
-// short.
-enum class InPlace { Written, Restored, NotWhole };
+// What a replacement has left: the new text, the old one (never touched, or written back), or a file that may be
+// missing, empty or cut short.
+enum class Left { NewText, OldText, NotWhole };
 
 // `file` has been opened through the host's interface for writing, which may have emptied it.
-InPlace writeInPlace(FileHandle file, const std::string& path, std::string_view contents, std::string_view previous) {
-  if (!file) return InPlace::NotWhole;
-  if (writeAndClose(std::move(file), contents)) return InPlace::Written;
-  return writeAndClose(openFileHostOnly(path, IO_MODE_WRITE), previous) ? InPlace::Restored : InPlace::NotWhole;
+Left writeInPlace(FileHandle file, const std::string& path, std::string_view contents, std::string_view previous) {
+  if (!file) return Left::NotWhole;
+  if (writeAndClose(std::move(file), contents)) return Left::NewText;
+  return writeAndClose(openFileHostOnly(path, IO_MODE_WRITE), previous) ? Left::OldText : Left::NotWhole;
+}
+
+// Leaves no copy beside the file that a later load could take for it. A host's copy is emptied, and one on disk
+// removed, or emptied where its folder is not writable.
+void discardCopy(const std::string& path) {
+  const std::string copy = path + kReplacementSuffix;
+  if (const std::optional<FileHandle> hosted = offerFileToHost(copy, IO_MODE_WRITE)) return;
+  if (unlink(copy.c_str()) == 0 || errno == ENOENT) return;
+  // Not through a link, whose target the library has not read.
+  if (const int file = openRegularFile(copy, O_WRONLY | O_TRUNC | O_NOFOLLOW); file >= 0) close(file);
 }
 
 // The file at the end of a chain of symbolic links, which need not exist yet.
@@ -105,9 +115,9 @@ bool writeWhole(int file, std::string_view bytes) {
 // the new one is known to fit: the file is first given the room, then written over and cut to length. Nothing is
 // written when that room cannot be had. After a failure past that point, `previous` is written back as far as that
 // works.
-bool writeOverOnDisk(const std::string& path, std::string_view contents, std::string_view previous) {
+Left writeOverOnDisk(const std::string& path, std::string_view contents, std::string_view previous) {
   const int file = openRegularFile(path, O_WRONLY | O_CREAT);
-  if (file < 0) return false;
+  if (file < 0) return Left::OldText;
   const auto hasRoom = [&] {
     struct stat status {};
     if (fstat(file, &status) != 0 || !isWithinFileSizeLimit(contents.size())) return false;
@@ -118,13 +128,13 @@ bool writeOverOnDisk(const std::string& path, std::string_view contents, std::st
   };
   const bool room = hasRoom();
   const bool written = room && writeWhole(file, contents);
-  if (room && !written) std::ignore = writeWhole(file, previous);
-  return close(file) == 0 && written;
+  const bool restored = !room || written || writeWhole(file, previous);
+  if (close(file) != 0 || !restored) return Left::NotWhole;
+  return written ? Left::NewText : Left::OldText;
 }
 
-Swap writeCopy(const std::string& path, std::string_view contents, const std::optional<struct stat>& original) {
-  const int file = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, original ? 0600 : 0666);
-  if (file < 0) return outcomeOfError(errno);
+// `file` is the copy, newly created.
+Swap writeCopy(int file, std::string_view contents, const std::optional<struct stat>& original) {
   const bool permitted = !original || adoptPermissions(file, *original);
   const bool written = permitted && writeToStorage(file, contents);
   if (close(file) == 0 && written) return Swap::Done;
@@ -133,27 +143,36 @@ Swap writeCopy(const std::string& path, std::string_view contents, const std::op
 
 Swap swapInCopy(const std::string& path, std::string_view contents, const std::optional<struct stat>& original) {
   if (original && (!S_ISREG(original->st_mode) || original->st_nlink > 1)) return Swap::NotPossible;
+  // A write past the limit would raise SIGXFSZ, which ends a process that has left it at its default, and leave the
+  // copy behind.
+  if (!isWithinFileSizeLimit(contents.size())) return Swap::Failed;
   const std::string copy = directoryPart(path) + '.' + newUuid().text + ".tmp";
-  Swap outcome = writeCopy(copy, contents, original);
+  const int file = open(copy.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, original ? 0600 : 0666);
+  if (file < 0) return outcomeOfError(errno);
+  Swap outcome = writeCopy(file, contents, original);
   if (outcome == Swap::Done && std::rename(copy.c_str(), path.c_str()) != 0) outcome = outcomeOfError(errno);
   if (outcome != Swap::Done) unlink(copy.c_str());
   return outcome;
 }
 
-bool replaceOnDisk(const std::string& path, std::string_view contents, std::string_view previous) {
+// Nothing when the file is refused, before anything is written.
+std::optional<Left> replaceOnDisk(const std::string& path, std::string_view contents, std::string_view previous) {
   std::optional<struct stat> original;
   if (struct stat status{}; stat(path.c_str(), &status) == 0) {
     // A rename asks only for the folder's permission, so it would pass over the file's own.
-    if (faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) return false;
-    if (status.st_size > 0 && previous.empty()) return false;
+    if (faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) return std::nullopt;
+    if (status.st_size > 0 && previous.empty()) return std::nullopt;
     original = status;
   } else if (errno != ENOENT) {
-    return false;
+    return std::nullopt;
   }
 
-  const Swap outcome = swapInCopy(followLinks(path), contents, original);
-  if (outcome != Swap::NotPossible) return outcome == Swap::Done;
-  return writeOverOnDisk(path, contents, previous);
+  switch (swapInCopy(followLinks(path), contents, original)) {
+    case Swap::Done: return Left::NewText;
+    case Swap::Failed: return Left::OldText;
+    case Swap::NotPossible: return writeOverOnDisk(path, contents, previous);
+  }
+  return Left::NotWhole;
 }
 
 // A host's interface cannot rename, so the file is cut only once a whole copy lies beside it, and the copy is emptied
@@ -161,23 +180,23 @@ bool replaceOnDisk(const std::string& path, std::string_view contents, std::stri
 bool replaceThroughHost(FileHandle copy, const std::string& path, std::string_view contents,
                         std::string_view previous) {
   // A copy that could not be written leaves the file untouched.
-  InPlace outcome = InPlace::Restored;
+  Left left = Left::OldText;
   if (writeAndClose(std::move(copy), contents))
-    outcome = writeInPlace(openFileHostOnly(path, IO_MODE_WRITE), path, contents, previous);
-  if (outcome != InPlace::NotWhole) openFileHostOnly(path + kReplacementSuffix, IO_MODE_WRITE).close();
-  return outcome == InPlace::Written;
+    left = writeInPlace(openFileHostOnly(path, IO_MODE_WRITE), path, contents, previous);
+  if (left != Left::NotWhole) discardCopy(path);
+  return left == Left::NewText;
 }
 
 // The copy holds the only whole text, so the file, which has nothing to lose, is written first, and the copy is left
 // alone until the file is whole.
 bool replaceBesideCopy(const std::string& path, std::string_view contents, std::string_view previous) {
-  InPlace outcome = InPlace::NotWhole;
+  Left left = Left::NotWhole;
   if (std::optional<FileHandle> file = offerFileToHost(path, IO_MODE_WRITE))
-    outcome = writeInPlace(std::move(*file), path, contents, previous);
-  else if (replaceOnDisk(path, contents, previous))
-    outcome = InPlace::Written;
-  if (outcome != InPlace::NotWhole) openFile(path + kReplacementSuffix, IO_MODE_WRITE).close();
-  return outcome == InPlace::Written;
+    left = writeInPlace(std::move(*file), path, contents, previous);
+  else if (replaceOnDisk(path, contents, previous) == Left::NewText)
+    left = Left::NewText;
+  if (left != Left::NotWhole) discardCopy(path);
+  return left == Left::NewText;
 }
 
 }  // namespace
@@ -188,7 +207,10 @@ bool replaceFile(const std::string& path, std::string_view contents, std::string
     return replaceThroughHost(std::move(*copy), path, contents, previous);
   // A host that serves the file but leaves its copy to the library could only have it written in place.
   if (offerFileToHost(path, IO_MODE_READ)) return false;
-  return replaceOnDisk(path, contents, previous);
+  // A copy that an earlier save through a host left beside a file that is now whole would stand in for it once it went.
+  const std::optional<Left> left = replaceOnDisk(path, contents, previous);
+  if (left && *left != Left::NotWhole) discardCopy(path);
+  return left == Left::NewText;
 }
 
 }  // namespace k7z

@@ -18,20 +18,23 @@ enum class PreviousText {
 // Gives a small file new contents, so that a write that fails does not cost it the old ones. `previous` is what the
 // caller has read from the file, and is empty for a new file.
 //
-// On disk, a finished copy is renamed over the file, with its owner and mode; symbolic links are followed. A file that
-// is read-only, or that has contents although the caller has read none, is refused.
+// On disk, a finished copy is renamed over the file, with its owner and mode, and removed after any failure; symbolic
+// links are followed. A file that is read-only, or that has contents although the caller has read none, is refused,
+// and nothing is written.
 //
 // A host's IoInterface cannot rename, so `contents` go first to the copy beside the file, and the file is written in
 // place only once that copy is whole. The copy is emptied once the file is whole, with the new contents or with
 // `previous` written back after a failure, and kept otherwise. A host that serves the file but leaves the copy to the
-// library is refused.
+// library is refused. On disk, such a copy is removed (or emptied, in a folder that is not writable) once the file is
+// whole, with the new contents or the old ones, so that it cannot stand in for the file later.
 //
 // When `previous` comes from that copy, the copy is the only whole text: the file is written first, and the copy is
 // emptied only once the file is whole.
 //
 // The file is also written over in place if its folder on disk is not writable, or if a copy would lose its owner or
 // its other names. Nothing is written unless the disk and the process's limit on file size leave room for all of
-// `contents`; after a failure past that point, `previous` is written back as far as that works.
+// `contents`, so that no write raises SIGXFSZ; after a failure past that point, `previous` is written back as far as
+// that works.
 [[nodiscard]] bool replaceFile(const std::string& path, std::string_view contents, std::string_view previous,
                                PreviousText source = PreviousText::InFile);
 

@@ -257,6 +257,39 @@ TEST(Look, ASavedLookIsThereAfterReopening) {
               ElementsAre(Pair(1, "A001_C001_0101AB_001.K7Z"), Pair(2, "A001_C001_0101AB.ZMD"), Pair(3, "teal.cube")));
 }
 
+// Another tool's text after the root, or an old end-of-file mark, does not stop the library reading a sidecar, but a
+// save would lose it. A whole copy that an old failed save left beside it changes neither.
+TEST(Look, ASidecarThatReadsByItselfIsNeverTakenFromACopy) {
+  for (const std::string tail : {"written by another tool\n", "\x1A"}) {
+    SCOPED_TRACE(tail);
+    const TempFolder folder;
+    const std::string path = writeClip(noiseClip(), folder.path());
+    const std::string sidecar = folder / "A001_C001_0101AB.ZMD";
+    {
+      const HostClip clip(path);
+      ClipProcessingRecord look = clip.settings();
+      look.kelvin = 3000;
+      ASSERT_TRUE(K7Z_AAP(clip, &look));
+      std::filesystem::copy_file(sidecar, sidecar + ".new");
+      look.kelvin = 4500;
+      ASSERT_TRUE(K7Z_AAP(clip, &look) && K7Z_ABW(clip, "<x:xmpmeta/>"));
+    }
+    writeFileText(sidecar, readFileText(sidecar) + tail);
+    const std::string text = readFileText(sidecar);
+
+    const HostClip clip(path);
+    ClipProcessingRecord look = clip.settings();
+    EXPECT_EQ(look.kelvin, 4500);
+    TextSink xmp;
+    EXPECT_TRUE(K7Z_ABX(clip, &xmp) && xmp.text == "<x:xmpmeta/>");
+    EXPECT_THAT(sideFilesOf(clip), ElementsAre(Pair(1, "A001_C001_0101AB_001.K7Z"), Pair(2, "A001_C001_0101AB.ZMD")));
+    look.kelvin = 5000;
+    EXPECT_FALSE(K7Z_AAP(clip, &look));
+    EXPECT_FALSE(K7Z_ABW(clip, "<x:other/>"));
+    EXPECT_TRUE(readFileText(sidecar) == text);
+  }
+}
+
 TEST(Look, TheSidecarOverridesTheFrameRate) {
   const TempFolder folder;
   ClipDescription description = noiseClip(30);

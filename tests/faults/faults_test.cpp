@@ -98,6 +98,10 @@ class Trial {
     const Bytes bytes(text.begin(), text.end());
     onDisk() ? writeFileBytes(path, bytes) : files_.put(path, bytes);
   }
+  bool exists(const std::string& path) const {
+    return onDisk() ? std::filesystem::exists(path) : std::ranges::count(files_.paths(), path) > 0;
+  }
+  void remove(const std::string& path) { onDisk() ? void(std::filesystem::remove(path)) : files_.remove(path); }
 
   TempFolder folder;
   std::string clipPath;
@@ -506,6 +510,166 @@ TEST(Faults, ASaveInPlaceKeepsTheOldLookOrWritesTheNewOne) {
       }
       chmod(folder.path().c_str(), 0755);
     }
+  }
+}
+
+// Whatever a failed save leaves, and if the sidecar is lost after it, the files that a clip lists are all there and
+// hold the look that it shows: copied into another folder, they give the clip with that look and its XMP.
+TEST(Faults, TheListedFilesHoldTheLookThatTheClipShows) {
+  for (const bool sidecarLost : {false, true}) {
+    SCOPED_TRACE(sidecarLost ? "sidecar lost" : "sidecar left");
+    failEachInTurn({Fault::Write, Fault::WritesFrom, Fault::ShortWritesFrom}, [&](Trial& trial) {
+      {
+        const HostClip clip(trial.clipPath);
+        ClipProcessingRecord look = clip.settings();
+        look.kelvin = 3200;
+        ASSERT_TRUE(K7Z_AAP(clip, &look) && K7Z_ABW(clip, "<x:xmpmeta/>"));
+        look.kelvin = 7000;
+        trial.withFault([&] { return K7Z_AAP(clip, &look); });
+        if (sidecarLost) trial.remove(K7Z_AAH(clip));
+      }
+      const auto nameOf = [](const std::string& path) { return std::filesystem::path(path).filename().string(); };
+      const std::string copied = trial.folder / "copied/";
+      const HostClip clip(trial.clipPath);
+      for (uint64_t index = 0; index < K7Z_ACL(clip); ++index) {
+        TextSink path;
+        K7Z_ACM(clip, index, &path);
+        ASSERT_TRUE(trial.exists(path.text)) << path.text;
+        trial.write(copied + nameOf(path.text), trial.text(path.text));
+      }
+      const auto shown = [](const HostClip& opened) {
+        TextSink xmp;
+        const bool hasXmp = K7Z_ABX(opened, &xmp);
+        return std::tuple(opened.settings().kelvin, K7Z_ACK(opened), hasXmp, xmp.text);
+      };
+      EXPECT_EQ(shown(HostClip(copied + nameOf(trial.clipPath))), shown(clip));
+    });
+  }
+}
+
+// The one file of the folder that is a sidecar.
+std::string sidecarIn(const TempFolder& folder) {
+  for (const auto& file : std::filesystem::directory_iterator(folder.path()))
+    if (file.path().extension() == ".ZMD") return file.path();
+  return "";
+}
+
+std::vector<std::string> namesIn(const TempFolder& folder) {
+  std::vector<std::string> names;
+  for (const auto& file : std::filesystem::directory_iterator(folder.path())) names.push_back(file.path());
+  std::ranges::sort(names);
+  return names;
+}
+
+// Opens the clip and saves its look with this white balance, through `host` if there is one, which then holds the
+// sidecar and its copy in memory, and leaves them in the folder afterwards as its storage would. 1 if saved, 0 if not.
+int saveKelvin(const std::string& clipPath, float kelvin, MemoryFiles* host = nullptr) {
+  if (!shakeHands()) return 2;
+  const HostClip clip(clipPath);
+  ClipProcessingRecord look = clip.settings();
+  look.kelvin = kelvin;
+  const std::string sidecar = K7Z_AAH(clip);
+  for (const std::string& path : {sidecar, sidecar + ".new"})
+    if (host && std::filesystem::exists(path)) host->put(path, readFileBytes(path));
+  if (host) K7Z_HAH(host);
+  const int saved = K7Z_AAP(clip, &look);
+  K7Z_HAI();
+  for (const std::string& path : host ? host->paths() : std::vector<std::string>())
+    writeFileBytes(path, host->get(path));
+  return saved;
+}
+
+// The white balance, in hundreds of kelvin, of the look that a clip opened anew shows; 0 when no sidecar was read.
+int shownKelvin(const std::string& clipPath) {
+  if (!shakeHands()) return 255;
+  const HostClip clip(clipPath);
+  return K7Z_ACK(clip) ? static_cast<int>(clip.settings().kelvin / 100) : 0;
+}
+
+// A save that leaves the sidecar whole, with the new look or the old one, leaves no whole copy beside it that would
+// come back when the sidecar goes, whichever road it takes. A host that refuses to open the sidecar for writing may
+// have cut it, so that save keeps the copy, which the sidecar still reads without.
+TEST(Faults, NoCopyOutlivesASaveThatSucceeded) {
+  const bool root = geteuid() == 0;
+  constexpr uid_t kUser = 65534;
+  enum class Road { Rename, InPlaceBesideALink, InPlaceInAReadOnlyFolder, Host };
+  for (const Road road : {Road::Rename, Road::InPlaceBesideALink, Road::InPlaceInAReadOnlyFolder, Road::Host}) {
+    SCOPED_TRACE(testing::Message() << "road " << static_cast<int>(road));
+    const TempFolder folder;
+    const std::string clipPath = writeClip(twoFrames(), folder.path());
+    ASSERT_EQ(inChild([&] { return saveKelvin(clipPath, 3000); }), 1);
+    const std::string sidecar = sidecarIn(folder);
+    const std::string copy = sidecar + ".new";
+    const Bytes saved = readFileBytes(sidecar);
+
+    ASSERT_EQ(inChild([&] {
+                MemoryFiles host;
+                host.refusesOpen = [&](const std::string& path, uint32_t mode) {
+                  return path == sidecar && mode == IO_MODE_WRITE;
+                };
+                return saveKelvin(clipPath, 4000, &host);
+              }),
+              0);
+    EXPECT_EQ(readFileBytes(sidecar), saved);
+    EXPECT_GT(std::filesystem::file_size(copy), 0u);
+    EXPECT_EQ(inChild([&] { return shownKelvin(clipPath); }), 30);
+
+    if (road == Road::InPlaceBesideALink) std::filesystem::create_hard_link(sidecar, folder / "twin");
+    if (road == Road::InPlaceInAReadOnlyFolder) {
+      // Root passes over permissions, so it saves as another user.
+      for (const std::string& path : root ? namesIn(folder) : std::vector<std::string>())
+        ASSERT_EQ(chown(path.c_str(), kUser, kUser), 0);
+      ASSERT_EQ(chmod(folder.path().c_str(), 0555), 0);
+    }
+    struct stat before {};
+    ASSERT_EQ(stat(sidecar.c_str(), &before), 0);
+    EXPECT_EQ(inChild([&] {
+                if (road == Road::Host) {
+                  MemoryFiles host;
+                  return saveKelvin(clipPath, 5000, &host);
+                }
+                if (road == Road::InPlaceInAReadOnlyFolder && root &&
+                    (setgroups(0, nullptr) != 0 || setgid(kUser) != 0 || setuid(kUser) != 0))
+                  return 2;
+                return saveKelvin(clipPath, 5000);
+              }),
+              1);
+    chmod(folder.path().c_str(), 0755);
+    struct stat after {};
+    ASSERT_EQ(stat(sidecar.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino == before.st_ino, road != Road::Rename);  // the road that the save took
+    EXPECT_TRUE(!std::filesystem::exists(copy) || std::filesystem::file_size(copy) == 0);
+    EXPECT_EQ(inChild([&] { return shownKelvin(clipPath); }), 50);
+
+    // As a user resets the look.
+    std::filesystem::remove(sidecar);
+    EXPECT_EQ(inChild([&] { return shownKelvin(clipPath); }), 0);
+  }
+}
+
+// Past the limit on file size a write raises SIGXFSZ, which ends a host that leaves it at its default. A save checks
+// the limit before it writes, and leaves nothing of its own behind when it fails.
+TEST(Faults, ASaveUnderAFileSizeLimitFailsAndLeavesNothingBehind) {
+  const TempFolder folder;
+  const std::string clipPath = writeClip(twoFrames(), folder.path());
+  ASSERT_EQ(inChild([&] { return saveKelvin(clipPath, 3200); }), 1);
+  const std::string sidecar = sidecarIn(folder);
+  const Bytes old = readFileBytes(sidecar);
+  const std::vector<std::string> before = namesIn(folder);
+  // The new text is as long as the old one.
+  for (const rlim_t limit : {rlim_t{0}, rlim_t{old.size() - 1}, rlim_t{old.size()}}) {
+    SCOPED_TRACE(testing::Message() << "limit " << limit);
+    const int saved = inChild([&] {
+      const rlimit fileSize{limit, limit};
+      if (setrlimit(RLIMIT_FSIZE, &fileSize) != 0 || signal(SIGXFSZ, SIG_DFL) == SIG_ERR) return 2;
+      return saveKelvin(clipPath, 7000);
+    });
+    EXPECT_EQ(saved, limit < old.size() ? 0 : 1);
+    EXPECT_EQ(namesIn(folder), before);
+    if (saved != 1) {
+      EXPECT_EQ(readFileBytes(sidecar), old);
+    }
+    writeFileBytes(sidecar, old);
   }
 }
 

@@ -100,6 +100,28 @@ TEST_F(ReplaceFile, RefusesAFileThatWasNotReadOrIsReadOnly) {
   EXPECT_EQ(readFileText(path_), "old");
 }
 
+// A copy that a host was given, beside a file on disk that is now whole with the new text or the old, would stand in
+// for the file once it went.
+TEST_F(ReplaceFile, NoCopyIsLeftBesideAWholeFile) {
+  const std::string copy = path_ + kReplacementSuffix;
+  writeFileText(copy, "older");
+  EXPECT_FALSE(replaceOnFullDisk("old"));
+  EXPECT_EQ(readFileText(path_), "old");
+  EXPECT_FALSE(fs::exists(copy));
+
+  writeFileText(copy, "older");
+  fs::permissions(folder_.path(), fs::perms(0500));
+  EXPECT_TRUE(replaceFile(path_, "new", "old"));
+  EXPECT_EQ(readFileText(copy), "");
+  fs::permissions(folder_.path(), fs::perms(0700));
+
+  // A refused save writes nothing.
+  writeFileText(copy, "older");
+  fs::permissions(path_, fs::perms(0444));
+  EXPECT_FALSE(replaceFile(path_, "newer", "new"));
+  EXPECT_EQ(readFileText(copy), "older");
+}
+
 TEST_F(ReplaceFile, TheDiskIsTouchedOnlyIfTheHostDeclines) {
   MemoryFiles host;
   installIoInterface(&host);

@@ -75,6 +75,11 @@ std::vector<std::string> MemoryFiles::paths() const {
   return names;
 }
 
+void MemoryFiles::remove(const std::string& path) {
+  const std::lock_guard lock(mutex_);
+  files_.erase(path);
+}
+
 size_t MemoryFiles::openFileCount() const {
   const std::lock_guard lock(mutex_);
   return openFiles_.size();
@@ -82,6 +87,7 @@ size_t MemoryFiles::openFileCount() const {
 
 uint64_t MemoryFiles::open(const char* path, uint32_t mode) {
   const std::lock_guard lock(mutex_);
+  if (refusesOpen && refusesOpen(path, mode)) return K7Z_IO_FAILED;
   if (!files_.contains(path)) {
     if (declineUnknownPaths) return K7Z_IO_NOT_HANDLED;
     if (mode == IO_MODE_READ) return K7Z_IO_FAILED;

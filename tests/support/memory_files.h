@@ -24,6 +24,8 @@ class MemoryFiles final : public IoInterface {
   Bytes getAt(const std::string& path, uint64_t offset, uint64_t length) const;
   uint64_t sizeOf(const std::string& path) const;
   std::vector<std::string> paths() const;
+  // Of a file that is not open.
+  void remove(const std::string& path);
   size_t openFileCount() const;
 
   // Leaves to the library every path that is not held here, instead of failing reads and creating files.
@@ -36,6 +38,8 @@ class MemoryFiles final : public IoInterface {
   // So do all writes after it, as on a full disk; and with `shortWrites` a failing write stores half of its bytes.
   bool laterWritesFail = false;
   bool shortWrites = false;
+  // An open for which this answers true fails, as one of a file that the host will not give out.
+  std::function<bool(const std::string& path, uint32_t mode)> refusesOpen;
   // Is shown the memory that each read is about to fill.
   std::function<void(std::span<const uint8_t> destination)> onRead;
 

@@ -54,7 +54,7 @@ bool LoadedClip::adoptSidecar() {
     return true;
   }
 
-  sideFiles_.push_back({SIDE_FILE_TEXT, sidecarPath_});
+  sideFiles_.push_back({SIDE_FILE_TEXT, sidecar.source()});
   if (lookSettings_.creativeLut != asShotSettings_.creativeLut)
     if (const auto lut = findLoadedLut(lookSettings_.creativeLut)) sideFiles_.push_back({SIDE_FILE_LUT, lut->fileName});
   if (const auto rate = readFrameRateOverride(sidecar); rate && rate->numerator > 0 && rate->denominator > 0)

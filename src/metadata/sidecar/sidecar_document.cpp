@@ -59,31 +59,33 @@ const TiXmlElement* findRoot(const TiXmlDocument& document) {
 
 struct SidecarText {
   std::string bytes;
-  bool complete = false;    // the document lacks nothing that the sidecar or its copy holds
-  bool fromCopy = false;    // the bytes are those of the copy beside the sidecar
+  bool complete = false;    // the document lacks nothing of the file that it was read from
+  bool fromCopy = false;    // that file is the copy beside the sidecar
   bool unreadable = false;  // the sidecar, or the copy that would stand in for it, is there but could not be read
 };
 
 // Reads and parses what the sidecar holds. A save that could neither finish nor undo what it began leaves the sidecar
-// missing, empty or cut short, and its text whole in the copy beside it; that copy then stands in for the sidecar,
-// until a save has made the sidecar whole. Whole means parsed to the end, since what follows the root element is kept
-// too. Called under the lock, which every save holds.
+// missing, empty or cut short, and its text whole in the copy beside it. That copy stands in for a sidecar that gives
+// no sidecar document, and for no other: a sidecar that does is what the user and other tools have made of the file
+// since, even with text after its root element that a save would lose. One test decides for both files, so a copy
+// stands in when it gives such a document. Called under the lock, which every save holds.
 SidecarText readOrTakeCopy(const std::string& path, TiXmlDocument& document) {
   using enum WholeFile::State;
   WholeFile file = readBytes(path);
   if (file.state == Unreadable) return {.unreadable = true};
-  if (!file.bytes.empty() && parse(file.bytes, document)) return {std::move(file.bytes), true, false};
+  const bool complete = parse(file.bytes, document);
+  if (findRoot(document)) return {std::move(file.bytes), complete};
   WholeFile copy = readBytes(path + kReplacementSuffix);
   if (copy.state == Loaded) {
     TiXmlDocument copied;
-    if (parse(copy.bytes, copied) && findRoot(copied)) {
+    const bool copyComplete = parse(copy.bytes, copied);
+    if (findRoot(copied)) {
       document = copied;
-      return {std::move(copy.bytes), true, true};
+      return {std::move(copy.bytes), copyComplete, true};
     }
   }
   // A copy that is there but cannot be read may be the only whole text.
-  const bool sidecarIsEmpty = file.bytes.empty();
-  return {std::move(file.bytes), sidecarIsEmpty && copy.state != Unreadable, false, copy.state == Unreadable};
+  return {std::move(file.bytes), complete && copy.state != Unreadable, false, copy.state == Unreadable};
 }
 
 void ensureProlog(TiXmlDocument& document) {
@@ -108,9 +110,11 @@ std::string libraryStamp() {
 
 }  // namespace
 
-SidecarDocument::SidecarDocument(std::string path) : path_(std::move(path)) {
+SidecarDocument::SidecarDocument(std::string path) : path_(std::move(path)), source_(path_) {
   const std::lock_guard lock(sidecarMutex);
-  unreadable_ = readOrTakeCopy(path_, document_).unreadable;
+  const SidecarText loaded = readOrTakeCopy(path_, document_);
+  unreadable_ = loaded.unreadable;
+  if (loaded.fromCopy) source_ += kReplacementSuffix;
 }
 
 const TiXmlElement* SidecarDocument::root() const { return findRoot(document_); }

@@ -15,13 +15,15 @@ namespace k7z::sidecar {
 // Parsing takes up to some sixty times a file's size. A larger file is not read, as one that fails to read.
 inline constexpr size_t kMaxSidecarSize = size_t{16} << 20;
 
-// What the file held at one moment. When it is missing, empty or not whole, and a save that failed half-way has left
-// a whole copy beside it, what that copy holds.
+// What the file held at one moment. When it gives no sidecar document, being missing, empty, cut short or malformed,
+// and a save that failed half-way has left a copy beside it that gives one, what that copy holds.
 class SidecarDocument {
  public:
   explicit SidecarDocument(std::string path);
 
   const std::string& path() const { return path_; }
+  // The file that was read: the sidecar, or the copy that stands in for it.
+  const std::string& source() const { return source_; }
   // Whether the file is there but could not be read whole, so that it may hold more than this document, which is
   // then empty. A missing, empty or malformed file holds nothing.
   bool unreadable() const { return unreadable_; }
@@ -30,6 +32,7 @@ class SidecarDocument {
 
  private:
   std::string path_;
+  std::string source_;
   bool unreadable_ = false;
   TiXmlDocument document_;
 };
@@ -42,13 +45,14 @@ class SidecarEdit {
   // Null unless the file is a sidecar of version 2.0.
   const TiXmlElement* root() const;
 
-  // The root to write into, made complete and stamped with this library's name. Null when the file holds something
-  // that saving would lose, because it could not be read or parsed and no whole copy stands in for it.
+  // The root to write into, made complete and stamped with this library's name. Null when the file that was read, the
+  // sidecar or the copy that stands in for it, holds something that saving would lose, because it could not be read or
+  // parsed to its end.
   TiXmlElement* ensureSidecarRoot();
 
   // The file keeps its old contents when this fails, unless a host's interface could neither write it nor write them
-  // back; a whole copy of the new contents then lies beside it, which later loads take in its place. See
-  // `replaceFile`.
+  // back; a whole copy of the new contents then lies beside it, which later loads take in its place while the file
+  // gives no sidecar document. A save that leaves the file whole leaves no copy. See `replaceFile`.
   [[nodiscard]] bool save() const;
 
  private:
