@@ -23,6 +23,12 @@ enum IoMode {
  * fails to open rather than open short, and a sidecar is not replaced by one that lost what could not be read. A size
  * of 0 is taken for an empty file only if a read of its first byte fails; otherwise the file counts as one that failed.
  *
+ * Each call may be slow, as over a network, so the library reads in few and large pieces. A K7Z file without its index,
+ * as a recording cut off by a power cut leaves it, is scanned atom by atom (its frames, sound blocks and the like):
+ * 1 MiB at a time where the atoms are small, and past each atom of 256 KiB or more only the heads that lie close behind
+ * it, in one call. Such a scan costs about one call for each MiB of the file and one for each such atom, and reads
+ * little of those atoms' bytes.
+ *
  * A save cannot rename, so it first writes the new text to a file beside the sidecar, named as the sidecar with ".new"
  * appended, and cuts and writes the sidecar only once that copy is whole. The copy is emptied once the sidecar is whole
  * again, with the new text or with the old one written back, or when the copy itself could not be written. An

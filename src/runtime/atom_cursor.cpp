@@ -17,17 +17,26 @@ bool AtomSource::readAt(MutableByteSpan destination, uint64_t position) const {
 }
 
 bool AtomSource::readThroughWindow(MutableByteSpan destination, uint64_t position) const {
-  // Skipping more than this, a walk is better served by a call to the file for each head than by reading the bytes in
-  // between: about what a host moves in the time of one call.
-  constexpr uint64_t kFarApart = 64 * 1024;
   constexpr uint64_t kSmallestFetch = 4096;
+  // Sound blocks need not fall evenly between frames, so a fetch past a large atom takes in as much as the reads after
+  // any of the latest large atoms took.
+  constexpr uint32_t kLargeAtomsRemembered = 8;
 
   Window& window = *window_;
+  const bool pastLargeAtom = position >= window.readStart + window.largeAtom && position > window.readEnd;
+  if (pastLargeAtom) {
+    const uint64_t closeReads = window.readEnd > window.closeReadsStart ? window.readEnd - window.closeReadsStart : 0;
+    if (closeReads >= window.closeReads || ++window.largeAtomsSinceLongest > kLargeAtomsRemembered) {
+      window.closeReads = closeReads;
+      window.largeAtomsSinceLongest = 0;
+    }
+    window.closeReadsStart = position;
+  }
   if (position < window.start || position - window.start + destination.size() > window.length) {
-    const uint64_t skipped = position > window.readEnd ? position - window.readEnd : 0;
-    // Past a large atom only its head is read; after heads close together each fetch doubles, up to the window.
-    window.fetchSize = skipped >= kFarApart
-                           ? destination.size()
+    // Past a large atom only its head is read where large atoms follow each other, and otherwise the heads of the
+    // small atoms between them too. After reads close together each fetch doubles, up to the window.
+    window.fetchSize = pastLargeAtom
+                           ? std::min<uint64_t>(window.closeReads, window.bytes.length())
                            : std::min<uint64_t>(std::max(2 * window.fetchSize, kSmallestFetch), window.bytes.length());
     window.start = position;
     window.length = std::min(std::max<uint64_t>(window.fetchSize, destination.size()), length_ - position);
@@ -36,6 +45,7 @@ bool AtomSource::readThroughWindow(MutableByteSpan destination, uint64_t positio
       return false;
     }
   }
+  window.readStart = position;
   window.readEnd = position + destination.size();
   std::copy_n(window.bytes.bytes().begin() + static_cast<ptrdiff_t>(position - window.start), destination.size(),
               destination.begin());
@@ -43,10 +53,16 @@ bool AtomSource::readThroughWindow(MutableByteSpan destination, uint64_t positio
 }
 
 void AtomSource::readAhead(size_t size) {
+  // Skipping at least this, a walk is better served by one more call for the next head than by reading the bytes in
+  // between: about what a disk moves in the time of a system call, and what a host may move in the time of its call.
+  constexpr uint64_t kLargeAtomOnDisk = 64 * 1024;
+  constexpr uint64_t kLargeAtomThroughHost = 256 * 1024;
+
   if (!file_ || length_ == 0) return;
   auto window = std::make_shared<Window>();
   window->bytes = ByteBuffer(std::min<uint64_t>(size, length_));
   window->fetchSize = window->bytes.length();
+  window->largeAtom = file_->servedByHost() ? kLargeAtomThroughHost : kLargeAtomOnDisk;
   if (window->bytes.length() != 0) window_ = std::move(window);
 }
 

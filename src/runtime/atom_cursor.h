@@ -26,10 +26,12 @@ class AtomSource {
   bool readFailed() const { return file_ && file_->readFailed(); }
 
   // From now on a read from the file that needs at most `size` bytes fetches up to `size` bytes from where it starts,
-  // and later reads are served from them while they can be. Reads that follow each other closely fetch `size` bytes;
-  // a read far past the one before, as of the head after a large atom, fetches only what it needs, and the fetches
-  // grow back as reads come close together again. Copies of this source share those bytes. Without the memory for
-  // them every read goes to the file, as before.
+  // and later reads are served from them while they can be. Reads that follow each other closely fetch `size` bytes.
+  // A read that passes over a large atom (64 KiB or more on disk; 256 KiB or more through a host, whose calls cost
+  // more) fetches only as much as the reads close after the large atom before it took: the head alone where large
+  // atoms follow each other, or with the heads of the small atoms between them. The fetches grow back as reads come
+  // close together again. Copies of this source share those bytes. Without the memory for them every read goes to the
+  // file, as before.
   void readAhead(size_t size);
 
  private:
@@ -38,7 +40,15 @@ class AtomSource {
     uint64_t start = 0;
     uint64_t length = 0;     // of the file's bytes that it holds
     uint64_t fetchSize = 0;  // that the latest fetch asked for, before the end of the file cut it
-    uint64_t readEnd = 0;    // where the latest read served through the window ended
+    uint64_t largeAtom = 0;  // A read at least this far past the start of the one before passes over a large atom.
+    // Of the latest read served through the window.
+    uint64_t readStart = 0;
+    uint64_t readEnd = 0;
+    // The reads since the latest one past a large atom start here. Those after one of the large atoms before it,
+    // `largeAtomsSinceLongest` large atoms back, spanned `closeReads` bytes, the most of any since.
+    uint64_t closeReadsStart = 0;
+    uint64_t closeReads = 0;
+    uint32_t largeAtomsSinceLongest = 0;
   };
 
   [[nodiscard]] bool readThroughWindow(MutableByteSpan destination, uint64_t position) const;

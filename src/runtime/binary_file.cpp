@@ -30,6 +30,7 @@ bool BinaryFile::openForReading(const std::string& path, bool hostOnly) {
   }
   readPath_ = path;
   size_ = *size;
+  servedByHost_ = handle_.servedByHost();
   return true;
 }
 
@@ -44,6 +45,7 @@ bool BinaryFile::close() {
   size_ = 0;
   position_ = 0;
   readFailed_ = false;
+  servedByHost_ = false;
   return handle_.close();
 }
 

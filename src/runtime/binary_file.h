@@ -13,6 +13,8 @@ class BinaryFile {
   [[nodiscard]] bool openForReading(const std::string& path, bool hostOnly = false);
   // After an open for reading that failed: whether the file is there all the same (FileHandle::existsButFailed).
   bool existsButFailed() const { return handle_.existsButFailed(); }
+  // Of a file opened for reading: whether a host's interface served the open (FileHandle::servedByHost).
+  bool servedByHost() const { return servedByHost_; }
   [[nodiscard]] bool openForWriting(const std::string& path);
   // False if written data was lost.
   bool close();
@@ -38,6 +40,7 @@ class BinaryFile {
   uint64_t size_ = 0;
   uint64_t position_ = 0;
   bool readFailed_ = false;
+  bool servedByHost_ = false;
 };
 
 // Fails for an empty source, and leaves a partial copy in place. Copying a file onto itself succeeds and does nothing.

@@ -130,6 +130,8 @@ FileHandle& FileHandle::operator=(FileHandle&& other) noexcept {
   return *this;
 }
 
+bool FileHandle::servedByHost() const { return io_ && io_ != &StdioBackend::instance(); }
+
 std::optional<uint64_t> FileHandle::size() const {
   if (!io_) return std::nullopt;
   const uint64_t size = io_->size(handle_);

@@ -32,6 +32,8 @@ class FileHandle {
   // descriptor left; false if there is no such file. Only standard I/O tells the two apart: when a host's interface
   // fails an open, the file counts as missing.
   bool existsButFailed() const { return existsButFailed_; }
+  // Whether a host's interface serves the file, whose calls may each cost far more than a system call.
+  bool servedByHost() const;
 
   // Nothing if the size is unknown. A host's interface answers 0 when it cannot learn one, so 0 holds only for a file
   // that gives no first byte.

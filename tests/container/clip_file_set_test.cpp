@@ -419,6 +419,88 @@ TEST_F(ClipTest, AScanReadsTheHeadsOfLargeAtomsAndNotTheirPayloads) {
   }
 }
 
+// A call to a host may cost as much as moving a few hundred KiB, so a scan fetches about 1 MiB at a time where atoms
+// are small, and past each atom of 256 KiB or more only the heads that lie close after it.
+TEST_F(ClipTest, AScanCallsAHostAboutOnceAMiBAndOnceForEachLargeAtom) {
+  constexpr uint64_t kKiB = 1024;
+  constexpr uint64_t kMiB = kKiB * kKiB;
+  constexpr uint64_t kLargeAtom = 256 * kKiB;
+  struct Atom {
+    const char* type;
+    uint64_t size;
+  };
+  const Atom sound{"ZPAD", 16 * kKiB};  // about what a frame's sound takes
+  struct Case {
+    const char* shape;
+    std::vector<Atom> pattern;  // repeated between the last two frames
+    uint64_t runSize;           // at most
+    double largestShareRead;
+  };
+  const Case cases[] = {
+      {"70 KiB frames with sound", {{"ZAVV", 70 * kKiB}, sound}, 40 * kMiB, 1.01},
+      {"70 KiB frames", {{"ZAVV", 70 * kKiB}}, 40 * kMiB, 1.01},
+      {"150 KiB frames with sound", {{"ZAVV", 150 * kKiB}, sound}, 40 * kMiB, 1.01},
+      {"1 MiB frames with sound", {{"ZAVV", kMiB}, sound}, 41 * kMiB, 0.05},
+      {"4 MiB frames", {{"ZAVV", 4 * kMiB}}, 256 * kMiB, 0.02},
+      {"1.5 MiB frames", {{"ZAVV", 3 * kMiB / 2}}, 256 * kMiB, 0.02},
+      {"frames of 1 MiB and a page", {{"ZAVV", kMiB + 4096}}, 256 * kMiB, 0.02},
+      {"256 KiB frames", {{"ZAVV", kLargeAtom}}, 256 * kMiB, 0.02},
+      {"256 KiB frames with sound that falls unevenly",
+       {{"ZAVV", kLargeAtom}, sound, {"ZAVV", kLargeAtom}, sound, {"ZAVV", kLargeAtom}, sound, sound},
+       256 * kMiB,
+       0.15},
+      {"4 MiB frames and small atoms", {{"ZAVV", 4 * kMiB}, {"ZPAD", 2048}, {"ZPAD", 2048}}, 256 * kMiB, 0.02},
+      {"8-byte atoms", {{"ZPAD", 8}}, 64 * kMiB, 1.01},
+  };
+  ClipDescription clip = noiseClip(0x300, 3);
+  clip.audio = ClipAudio{};
+  clip.finished = false;
+  const BuiltSegment built = buildClip(clip)[0];
+  files.reads = 0;
+  ASSERT_EQ(openBytes(built.bytes), OPEN_OK);
+  const uint64_t fewReads = files.reads;
+
+  const uint64_t splitAt = built.frames[2].offset;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shape);
+    // The pattern as often as makes 1 MiB or more, stored again and again. Its zeros take no room in the host.
+    clip::ByteWriter stretch;
+    std::vector<uint64_t> framesInStretch;
+    uint64_t largeAtomsInStretch = 0;
+    while (stretch.size() < kMiB) {
+      for (const Atom& atom : c.pattern) {
+        if (std::string_view(atom.type) == "ZAVV") framesInStretch.push_back(stretch.size());
+        largeAtomsInStretch += atom.size >= kLargeAtom;
+        stretch.u32(atom.size).text(atom.type).zeros(atom.size - 8);
+      }
+    }
+    set.reset();
+    files.put("single.K7Z", std::span(built.bytes).first(splitAt));
+    std::vector<uint64_t> frameOffsets{built.frames[0].offset, built.frames[1].offset};
+    const uint64_t stretches = c.runSize / stretch.size();
+    for (uint64_t position = splitAt; position < splitAt + stretches * stretch.size(); position += stretch.size()) {
+      files.putAt("single.K7Z", position, stretch.view());
+      for (const uint64_t frame : framesInStretch) frameOffsets.push_back(position + frame);
+    }
+    files.putAt("single.K7Z", splitAt + stretches * stretch.size(), std::span(built.bytes).subspan(splitAt));
+    frameOffsets.push_back(splitAt + stretches * stretch.size());
+    const uint64_t fileSize = files.sizeOf("single.K7Z");
+
+    files.reads = files.bytesRead = 0;
+    ASSERT_EQ(open("single.K7Z"), OPEN_OK);
+    const uint64_t largeAtoms = stretches * largeAtomsInStretch;
+    EXPECT_LE(files.reads, (fileSize + kMiB - 1) / kMiB + largeAtoms + fewReads)
+        << fileSize / kMiB << " MiB and " << largeAtoms << " large atoms";
+    EXPECT_LE(static_cast<double>(files.bytesRead) / static_cast<double>(fileSize), c.largestShareRead)
+        << files.bytesRead << " of " << fileSize << " bytes in " << files.reads << " reads";
+    ASSERT_EQ(set.videoFrameCount(), frameOffsets.size());
+    for (uint64_t frame = 0; frame < frameOffsets.size(); ++frame)
+      ASSERT_EQ(set.frameLocation(0, VideoStream::A, frame)->offset, frameOffsets[frame]) << "frame " << frame;
+    EXPECT_EQ(rawFrame(frameOffsets.size()), payloadOf(frameAtom(clip, 2)));
+    expectAudio(0, 4004, 4004);
+  }
+}
+
 TEST_F(ClipTest, PictureBytesGoFromTheFileStraightIntoTheCodecInput) {
   for (const PictureCodec codec : {PictureCodec::Jpeg2000, PictureCodec::Wavelet, PictureCodec::Dct}) {
     const ClipDescription clip{.pictures = {noisePicture(codec, 1, 100000, 2)}};
