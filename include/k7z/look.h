@@ -16,12 +16,14 @@ K7Z_API void K7Z_AAO(ClipHandle* clip, ClipProcessingRecord* record);
 
 /**
  * Fills the record with those settings and, over them, the look that the sidecar holds now. Start from these. The
- * look's .cube file is looked for where the sidecar says, then by its file name beside the sidecar, never in the
- * current folder, and is loaded while the clip is open.
+ * look's .cube file is looked for where the sidecar says (a relative path from the sidecar's folder), then by its file
+ * name beside the sidecar, never in the current folder, and is loaded while the clip is open. A place where there is
+ * no such file, or that this user may not open, as in another user's home, is passed over.
  *
  * This cannot fail. A sidecar that cannot be read now gives the settings as shot, and a look whose .cube file is
  * missing, malformed or cannot be read has creativeLut and creativeLutEnabled 0, unless the file beside the sidecar
- * loads. When the clip was opened, a sidecar or a .cube file that was there but could not be read failed the open.
+ * loads. When the clip was opened, a sidecar, or a .cube file that was there and that this user may open, that could
+ * not be read failed the open.
  */
 K7Z_API void K7Z_AAN(ClipHandle* clip, ClipProcessingRecord* record);
 

@@ -10,14 +10,17 @@
  * file edited back to a text whose table is still loaded gives that table's handle again.
  *
  * @param path      Tried as it is if it names a folder, then by its file name beside `basePath`, then by that alone.
+ *                  A relative name is taken from the current folder. A place where there is no such file, or that
+ *                  this user may not open, is passed over, and so is one whose file is there but cannot be read.
  * @param basePath  Null, or a folder ending in '/', or a file in that folder.
  * @return A handle for ClipProcessingRecord.creativeLut; 0 on failure. Release it once for each load.
  */
 K7Z_API uint64_t K7Z_HAA(const char* path, const char* basePath);
 
 /**
- * The file that a table was loaded from, which K7Z_HAA loads again, valid until the table is released. Null for an
- * unknown handle.
+ * The file that a table was read from, valid until the table is released: its absolute path, or, for a file that a
+ * host's IoInterface served, the name that the interface was given. K7Z_HAA loads it again from any current folder,
+ * and a saved look stores it. Null for an unknown handle.
  */
 K7Z_API const char* K7Z_HAB(uint64_t lut);
 

@@ -21,15 +21,10 @@ bool isSameFile(const std::filesystem::path& a, const std::filesystem::path& b) 
 
 bool BinaryFile::openForReading(const std::string& path, bool hostOnly) {
   close();
-  handle_ = hostOnly ? openFileHostOnly(path, IO_MODE_READ) : openFile(path, IO_MODE_READ);
+  handle_ = openToRead(path, hostOnly ? IoRoute::HostOnly : IoRoute::HostFirst);
   if (!handle_) return false;
-  const std::optional<uint64_t> size = handle_.size();
-  if (!size) {
-    handle_ = FileHandle::existingFileThatFailed();
-    return false;
-  }
   readPath_ = path;
-  size_ = *size;
+  size_ = *handle_.sizeWhenOpened();
   servedByHost_ = handle_.servedByHost();
   return true;
 }
@@ -54,7 +49,7 @@ void BinaryFile::releaseHandle() {
 }
 
 bool BinaryFile::reopen() {
-  if (!handle_ && !readPath_.empty()) handle_ = openFile(readPath_, IO_MODE_READ);
+  if (!handle_ && !readPath_.empty()) handle_ = openToRead(readPath_);
   return static_cast<bool>(handle_);
 }
 

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <filesystem>
 #include <limits>
 #include <utility>
 
@@ -68,13 +69,35 @@ class StdioBackend final : public IoInterface {
 
 std::atomic<IoInterface*> hostInterface = nullptr;
 
+// Why an open by standard I/O failed.
+FileState stateOfFailedOpen(int error) {
+  switch (error) {
+    case ENOENT:
+    case ENOTDIR: return FileState::Missing;
+    case EACCES:
+    case EPERM: return FileState::Denied;
+    default: return FileState::Unreadable;
+  }
+}
+
+// A file on disk is known by its absolute path, which a later change of the current folder does not move. Unchanged
+// if the current folder has no name, as when it has been removed.
+std::string absolutePath(const std::string& path) {
+  if (path.starts_with('/')) return path;
+  std::error_code error;
+  const std::filesystem::path absolute = std::filesystem::absolute(path, error);
+  return error ? path : absolute.string();
+}
+
 std::optional<FileHandle> openThrough(IoInterface* io, const std::string& path, IoMode mode) {
-  const uint64_t handle = io ? io->open(path.c_str(), mode) : K7Z_IO_NOT_HANDLED;
+  const bool onDisk = io == &StdioBackend::instance();
+  const std::string name = onDisk ? absolutePath(path) : path;
+  errno = 0;
+  const uint64_t handle = io ? io->open(name.c_str(), mode) : K7Z_IO_NOT_HANDLED;
   const int error = errno;
   if (handle == K7Z_IO_NOT_HANDLED) return std::nullopt;
-  if (handle != K7Z_IO_FAILED) return FileHandle(*io, handle);
-  const bool missing = io != &StdioBackend::instance() || error == ENOENT || error == ENOTDIR;
-  return missing ? FileHandle() : FileHandle::existingFileThatFailed();
+  if (handle != K7Z_IO_FAILED) return FileHandle(*io, handle, name);
+  return FileHandle::none(onDisk ? stateOfFailedOpen(error) : FileState::Missing);
 }
 
 }  // namespace
@@ -98,25 +121,32 @@ int openRegularFile(const std::string& path, int flags) {
   return -1;
 }
 
+FileHandle openToRead(const std::string& path, IoRoute route) {
+  FileHandle file = route == IoRoute::HostOnly       ? openFileHostOnly(path, IO_MODE_READ)
+                    : route == IoRoute::StandardOnly ? openFileStandardOnly(path, IO_MODE_READ)
+                                                     : openFile(path, IO_MODE_READ);
+  if (!file) return file;
+  file.sizeWhenOpened_ = file.size();
+  return file.sizeWhenOpened_ ? std::move(file) : FileHandle::none(FileState::Unreadable);
+}
+
 WholeFile readWholeFile(const std::string& path, uint64_t maxSize) {
-  using enum WholeFile::State;
-  const FileHandle file = openFile(path, IO_MODE_READ);
-  if (!file) return {file.existsButFailed() ? Unreadable : Missing};
-  const std::optional<uint64_t> size = file.size();
-  if (!size) return {Unreadable};
-  if (*size > maxSize) return {TooLarge};
-  std::string bytes(*size, '\0');
+  using enum FileState;
+  const FileHandle file = openToRead(path);
+  if (!file) return {file.state()};
+  if (*file.sizeWhenOpened() > maxSize) return {TooLarge};
+  std::string bytes(*file.sizeWhenOpened(), '\0');
   if (!bytes.empty() && !file.readAt({reinterpret_cast<uint8_t*>(bytes.data()), bytes.size()}, 0)) return {Unreadable};
-  return {Loaded, std::move(bytes)};
+  return {Loaded, std::move(bytes), file.name()};
 }
 
 void installIoInterface(IoInterface* host) { hostInterface = host; }
 void removeIoInterface() { hostInterface = nullptr; }
 bool hasIoInterface() { return hostInterface != nullptr; }
 
-FileHandle FileHandle::existingFileThatFailed() {
+FileHandle FileHandle::none(FileState why) {
   FileHandle none;
-  none.existsButFailed_ = true;
+  none.state_ = why;
   return none;
 }
 
@@ -125,7 +155,9 @@ FileHandle& FileHandle::operator=(FileHandle&& other) noexcept {
     close();
     io_ = std::exchange(other.io_, nullptr);
     handle_ = other.handle_;
-    existsButFailed_ = other.existsButFailed_;
+    name_ = std::move(other.name_);
+    state_ = std::exchange(other.state_, FileState::Missing);
+    sizeWhenOpened_ = std::exchange(other.sizeWhenOpened_, std::nullopt);
   }
   return *this;
 }
@@ -148,6 +180,10 @@ bool FileHandle::write(ByteSpan bytes) { return io_ && io_->write(bytes.data(), 
 
 bool FileHandle::close() {
   IoInterface* io = std::exchange(io_, nullptr);
+  if (io) {
+    state_ = FileState::Missing;
+    sizeWhenOpened_.reset();
+  }
   if (io == &StdioBackend::instance()) return StdioBackend::closeChecked(handle_);
   if (io) io->close(handle_);
   return true;

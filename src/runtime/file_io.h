@@ -16,28 +16,50 @@ void installIoInterface(IoInterface* host);
 void removeIoInterface();
 bool hasIoInterface();
 
+// What became of a file that the library went to read. openToRead judges it, for every file that the library reads;
+// each reader only decides what each state means to it.
+enum class FileState {
+  Loaded,      // Opened, with its size known; of a whole read, read whole.
+  Missing,     // No such file or folder, a name on its path that is not a folder, or not a regular file.
+  Denied,      // This user may not open it, or may not enter a folder on its path.
+  Unreadable,  // There, but opened only to fail (its size or its bytes could not be read), or not opened for another
+               // cause, as when the process has no file descriptor left.
+  TooLarge,    // Of a whole read: larger than the caller's limit, and not read.
+};
+// A host's interface cannot say why an open failed, so through it every file that does not open is Missing.
+
+// Which interface an open may use: the host's, falling back to standard I/O where it leaves the file to the library;
+// only the host's; or only standard I/O.
+enum class IoRoute { HostFirst, HostOnly, StandardOnly };
+
 // An open file, or none. Every operation on none fails.
 class FileHandle {
  public:
   FileHandle() = default;
-  FileHandle(IoInterface& io, uint64_t handle) : io_(&io), handle_(handle) {}
-  // None, from an open that failed although the file is there.
-  static FileHandle existingFileThatFailed();
+  FileHandle(IoInterface& io, uint64_t handle, std::string name)
+      : io_(&io), handle_(handle), name_(std::move(name)), state_(FileState::Loaded) {}
+  // None, from an open that failed for that reason.
+  static FileHandle none(FileState why);
   FileHandle(FileHandle&& other) noexcept { *this = std::move(other); }
   FileHandle& operator=(FileHandle&& other) noexcept;
   ~FileHandle() { close(); }
 
   explicit operator bool() const { return io_ != nullptr; }
-  // Of none that an open gave: true if the file is there but could not be opened, as when the process has no file
-  // descriptor left; false if there is no such file. Only standard I/O tells the two apart: when a host's interface
-  // fails an open, the file counts as missing.
-  bool existsButFailed() const { return existsButFailed_; }
+  // Loaded for an open file; of none that an open gave, why it failed.
+  FileState state() const { return state_; }
+  // Of none that an open gave: whether the name reached something that could not be opened, which is not to be taken
+  // for no file.
+  bool existsButFailed() const { return state_ == FileState::Denied || state_ == FileState::Unreadable; }
+  // The file that was opened: its absolute path on disk, or the name that a host's interface was given.
+  const std::string& name() const { return name_; }
   // Whether a host's interface serves the file, whose calls may each cost far more than a system call.
   bool servedByHost() const;
 
   // Nothing if the size is unknown. A host's interface answers 0 when it cannot learn one, so 0 holds only for a file
   // that gives no first byte.
   std::optional<uint64_t> size() const;
+  // The size that openToRead learnt when it opened the file. Nothing for a file that another open gave.
+  std::optional<uint64_t> sizeWhenOpened() const { return sizeWhenOpened_; }
   // Fills all of `destination`, or fails.
   [[nodiscard]] bool readAt(MutableByteSpan destination, uint64_t offset) const;
   // Appends. Nothing is held back in a buffer, so a failure is reported by the write that met it.
@@ -46,9 +68,13 @@ class FileHandle {
   bool close();
 
  private:
+  friend FileHandle openToRead(const std::string& path, IoRoute route);
+
   IoInterface* io_ = nullptr;
   uint64_t handle_ = 0;
-  bool existsButFailed_ = false;
+  std::string name_;
+  FileState state_ = FileState::Missing;
+  std::optional<uint64_t> sizeWhenOpened_;
 };
 
 FileHandle openFile(const std::string& path, IoMode mode);
@@ -64,19 +90,19 @@ FileHandle openFileStandardOnly(const std::string& path, IoMode mode);
 // never waits, as a pipe's would for its other end, in a folder that someone made to hang the host that browses it.
 int openRegularFile(const std::string& path, int flags);
 
-// What a read of a whole file through openFile found.
+// Opens a file to read it and learns its size, which FileHandle::sizeWhenOpened then gives: the one place that judges
+// what became of a file that the library reads. A file whose size is not known is Unreadable.
+FileHandle openToRead(const std::string& path, IoRoute route = IoRoute::HostFirst);
+
 struct WholeFile {
-  enum class State {
-    Loaded,
-    Missing,
-    TooLarge,    // than the caller's limit
-    Unreadable,  // There, but it could not be opened or read whole, or its size is not known.
-  };
+  using State = FileState;
 
   State state;
   std::string bytes;  // Of a file that was loaded.
+  std::string name;   // Of a file that was loaded: FileHandle::name.
 };
 
+// Through openToRead.
 WholeFile readWholeFile(const std::string& path, uint64_t maxSize);
 
 // Whether the file can be opened for reading.

@@ -10,6 +10,7 @@ TextFile::LoadResult TextFile::load(const std::string& path) {
   cursor_ = 0;
   WholeFile file = readWholeFile(path, kMaxSize);
   text_ = std::move(file.bytes);
+  name_ = std::move(file.name);
   return file.state;
 }
 

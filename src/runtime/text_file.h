@@ -14,12 +14,14 @@ class TextFile {
  public:
   static constexpr size_t kMaxSize = size_t{100} << 20;
 
-  using LoadResult = WholeFile::State;
+  using LoadResult = FileState;
 
   // Leaves the text empty unless the file is loaded.
   [[nodiscard]] LoadResult load(const std::string& path);
 
   std::string_view text() const { return text_; }
+  // Of a file that was loaded: FileHandle::name.
+  const std::string& name() const { return name_; }
 
   // The next line with its whole run of CR and LF characters, as far as `capacity` - 1 characters hold it.
   // Nothing at the end of the file, and nothing from then on if a line's own text does not leave room for a line end.
@@ -27,6 +29,7 @@ class TextFile {
 
  private:
   std::string text_;
+  std::string name_;
   size_t cursor_ = 0;
 };
 

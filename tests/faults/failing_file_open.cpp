@@ -17,6 +17,17 @@ namespace {
 constexpr int64_t kNever = std::numeric_limits<int64_t>::max();
 
 std::atomic<int64_t> opensLeft = kNever;
+std::atomic<bool> failingPathSet = false;
+std::string failingPath;
+int failingPathError = 0;
+std::atomic<bool> failedPath = false;
+
+bool failsByPath(const char* path) {
+  if (!failingPathSet || failingPath != path) return false;
+  failedPath = true;
+  errno = failingPathError;
+  return true;
+}
 
 bool takesMode(int flags) {
 #ifdef O_TMPFILE
@@ -29,7 +40,17 @@ bool takesMode(int flags) {
 
 void failFileOpen(int64_t number) { opensLeft = number; }
 
-bool stopFailingFileOpens() { return opensLeft.exchange(kNever) < 0; }
+void failOpensOf(const std::string& path, int error) {
+  failingPathSet = false;
+  failingPath = path;
+  failingPathError = error;
+  failingPathSet = true;
+}
+
+bool stopFailingFileOpens() {
+  failingPathSet = false;
+  return (opensLeft.exchange(kNever) < 0) | failedPath.exchange(false);
+}
 
 }  // namespace k7z::test
 
@@ -46,5 +67,6 @@ extern "C" __attribute__((visibility("default"))) int open(const char* path, int
     errno = EMFILE;
     return -1;
   }
+  if (k7z::test::failsByPath(path)) return -1;
   return real(path, flags, mode);
 }

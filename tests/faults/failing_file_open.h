@@ -3,11 +3,15 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace k7z::test {
 
 // The file open with this number, counted from 0 and from now, fails with EMFILE.
 void failFileOpen(int64_t number);
+
+// From now on every open of `path`, as it is written, fails with `error`.
+void failOpensOf(const std::string& path, int error);
 
 // Lets all succeed again. True if one was refused.
 bool stopFailingFileOpens();

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <functional>
 #include <future>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,7 @@
 #include "support/dct_encoder.h"
 #include "support/host.h"
 #include "support/host_clip.h"
+#include "support/host_trim.h"
 #include "support/memory_files.h"
 #include "support/qrix_movie.h"
 #include "support/scenes.h"
@@ -690,6 +692,289 @@ TEST(Faults, ATrimFailsOrCopiesEverything) {
     if (!finished) return;
     EXPECT_TRUE(contentOf(HostClip(target + "/" + clip.text("original_filename"))) == contentOf(clip));
   });
+}
+
+// The user that a child runs as where the tests run as root, which no permission stops, and another one.
+constexpr uid_t kOrdinaryUser = 65534;
+constexpr uid_t kOtherUser = 65533;
+
+// False if the process, running as root, could not become the ordinary user.
+bool becomeOrdinaryUser() {
+  return geteuid() != 0 || (setgroups(0, nullptr) == 0 && setgid(kOrdinaryUser) == 0 && setuid(kOrdinaryUser) == 0);
+}
+
+// Runs `checks` in a process of its own, and answers whether they all passed there.
+bool passesInChild(const std::function<void()>& checks) {
+  return inChild([&] {
+           const int before = failureCount();
+           checks();
+           return failureCount() > before ? 1 : 0;
+         }) == 0;
+}
+
+// Gives a folder and all that it holds to the ordinary user, where the tests run as root.
+void handOver(const std::string& folder) {
+  if (geteuid() != 0) return;
+  EXPECT_EQ(chown(folder.c_str(), kOrdinaryUser, kOrdinaryUser), 0);
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+    EXPECT_EQ(chown(entry.path().c_str(), kOrdinaryUser, kOrdinaryUser), 0);
+}
+
+std::string sidecarWithLook(const std::string& lutPath) {
+  return R"(<sidecar version="2.0"><looks><primary value="1"/><looklist><look id="1"><lookmodules>)"
+         R"(<module name="K7ZIPS"><kelvin value="3200"/><creative3dlut type="path" lut_enabled="true" lut_path=")" +
+         lutPath + R"("/></module></lookmodules></look></looklist></looks></sidecar>)";
+}
+
+// What a host learns from an open of a clip, and from a load of a table as K7Z_HAA does it.
+struct Seen {
+  ClipLoadState state;
+  ClipKind kind;  // that K7Z_HAJ gives for the path that opens the clip
+  uint64_t frames;
+  float kelvin;
+  uint32_t cameraLut, lookLut, hostLut;  // edges, 0 for none
+  uint64_t sideFiles;
+
+  bool operator==(const Seen&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Seen& seen) {
+  return out << "state " << seen.state << ", kind " << seen.kind << ", frames " << seen.frames << ", kelvin "
+             << seen.kelvin << ", LUT edges " << seen.cameraLut << " " << seen.lookLut << " " << seen.hostLut
+             << ", side files " << seen.sideFiles;
+}
+
+Seen seenFrom(const std::string& clipPath, const std::string& lutPath, const std::string& lutBase) {
+  uint64_t lut = K7Z_HAA(lutPath.c_str(), lutBase.c_str());
+  const uint32_t hostLut = K7Z_HAD(lut);
+  K7Z_HAC(&lut);
+  const ClipKind kind = K7Z_HAJ(clipPath.c_str());
+  const HostClip clip(clipPath);
+  if (K7Z_AAD(clip) != CLIP_LOADED) return {K7Z_AAD(clip), kind, 0, 0, 0, 0, hostLut, 0};
+  const ClipProcessingRecord look = clip.settings();
+  return {CLIP_LOADED, kind,         K7Z_AAX(clip), look.kelvin, K7Z_ACH(clip), K7Z_HAD(look.creativeLut),
+          hostLut,     K7Z_ACL(clip)};
+}
+
+// Every file that the library reads, when it is missing, when this user may not open it, when its open fails for
+// another cause, and when it reads. A file that is there and cannot be read fails the open, except on the way to a
+// table, where a place that this user may not open is passed over as one where there is no file.
+TEST(Faults, EachFileThatAnOpenReadsIsMissingDeniedUnreadableOrRead) {
+  // Two segments of a frame each, with the camera's table of edge 17, a CDL and a sound file, and a sidecar at 3200 K
+  // whose look names a table of edge 33 in another folder. A table of edge 17 of that name lies beside the sidecar.
+  const auto writeTake = [](const TempFolder& folder, const TempFolder& elsewhere) {
+    ClipDescription take = twoFrames();
+    take.framesPerSegment = 1;
+    take.tags.text(171, "camera.cube");
+    const std::string path = writeClip(take, folder.path());
+    writeFileText(folder / "camera.cube", cubeText(17, "0.5 0.5 0.5"));
+    writeFileText(folder / "look.cube", cubeText(17, "0.2 0.4 0.4"));
+    writeFileText(elsewhere / "look.cube", cubeText(33, "0.2 0.4 0.4"));
+    writeFileText(folder / "A001_C001_0101AB.cdl", "<ColorDecisionList/>");
+    writeFileText(folder / "A001_C001_0101AB.wav", "RIFF");
+    writeFileText(folder / "A001_C001_0101AB.ZMD", sidecarWithLook(elsewhere / "look.cube"));
+    return path;
+  };
+  const auto writeMovie = [](const TempFolder& folder, const TempFolder& elsewhere) {
+    QrixMovie qrix = qrixMovie(readFileBytes(testDataPath("jpegxs/high_quadratic_14.jxs")), 200, 96);
+    qrix.frameCount = 2;
+    writeFileBytes(folder / "A001.MOV", buildMovie(qrix).bytes);
+    writeFileText(elsewhere / "look.cube", cubeText(33, "0.2 0.4 0.4"));
+    writeFileText(folder / "A001.ZMD", sidecarWithLook(elsewhere / "look.cube"));
+    return folder / "A001.MOV";
+  };
+  using Writer = decltype(+writeTake);
+  const auto withCopy = [](const TempFolder& folder, const TempFolder&) {
+    const std::string sidecar = folder / "A001_C001_0101AB.ZMD";
+    writeFileText(sidecar + ".new", readFileText(sidecar));
+    writeFileText(sidecar, "");
+  };
+  const auto withoutTheFarTable = [](const TempFolder&, const TempFolder& elsewhere) {
+    std::filesystem::remove(elsewhere / "look.cube");
+  };
+  using Edit = decltype(+withCopy);
+  const auto noEdit = [](const TempFolder&, const TempFolder&) {};
+
+  constexpr ClipLoadState kLoaded = CLIP_LOADED, kFailed = CLIP_OPEN_FAILED;
+  constexpr ClipKind kTake = CLIP_KIND_K7Z, kNone = CLIP_KIND_NONE;
+  constexpr float kAsShot = 5600;
+  //                 state    kind   frames kelvin   LUTs: camera look host  side files
+  const Seen whole = {kLoaded, kTake, 2, 3200, 17, 33, 33, 7};
+  const Seen failed = {kFailed, kTake, 0, 0, 0, 0, 33, 0};
+  const Seen notOpened = {kFailed, kNone, 0, 0, 0, 0, 33, 0};
+  const Seen asShot = {kLoaded, kTake, 2, kAsShot, 17, 17, 33, 5};
+  const Seen withoutCamera = {kLoaded, kTake, 2, 3200, 0, 33, 33, 6};
+  const Seen nearTable = {kLoaded, kTake, 2, 3200, 17, 17, 17, 7};
+  const Seen noTable = {kLoaded, kTake, 2, 3200, 17, 0, 0, 6};
+  const Seen withoutOne = {kLoaded, kTake, 2, 3200, 17, 33, 33, 6};
+  const Seen movie = {kLoaded, CLIP_KIND_QRIX_MOVIE, 2, 3200, 0, 33, 33, 3};
+
+  const struct {
+    const char* file;
+    Writer write;
+    Edit edit;
+    bool elsewhere;  // The file lies in the other folder.
+    Seen missing, denied, unreadable, read;
+  } rows[] = {
+      {"A001_C001_0101AB_001.K7Z", writeTake, noEdit, false, notOpened, notOpened, notOpened, whole},
+      {"A001_C001_0101AB_002.K7Z",
+       writeTake,
+       noEdit,
+       false,
+       {kLoaded, kTake, 1, 3200, 17, 33, 33, 6},
+       failed,
+       failed,
+       whole},
+      {"A001_C001_0101AB.ZMD", writeTake, noEdit, false, asShot, failed, failed, whole},
+      {"A001_C001_0101AB.ZMD.new", writeTake, withCopy, false, asShot, failed, failed, whole},
+      {"camera.cube", writeTake, noEdit, false, withoutCamera, withoutCamera, failed, whole},
+      {"look.cube", writeTake, noEdit, true, nearTable, nearTable, {kFailed, kTake, 0, 0, 0, 0, 17, 0}, whole},
+      {"look.cube",
+       writeTake,
+       withoutTheFarTable,
+       false,
+       noTable,
+       noTable,
+       {kFailed, kTake, 0, 0, 0, 0, 0, 0},
+       nearTable},
+      {"A001_C001_0101AB.cdl", writeTake, noEdit, false, withoutOne, failed, failed, whole},
+      {"A001_C001_0101AB.wav", writeTake, noEdit, false, withoutOne, failed, failed, whole},
+      {"A001.MOV", writeMovie, noEdit, false, notOpened, notOpened, notOpened, movie},
+  };
+  enum class State { Missing, Denied, Unreadable, Read };
+  for (const auto& row : rows) {
+    for (const State state : {State::Missing, State::Denied, State::Unreadable, State::Read}) {
+      SCOPED_TRACE(testing::Message() << (row.elsewhere ? "elsewhere/" : "") << row.file << ", state "
+                                      << static_cast<int>(state));
+      const TempFolder folder, elsewhere;
+      const std::string clipPath = row.write(folder, elsewhere);
+      row.edit(folder, elsewhere);
+      handOver(folder.path());
+      handOver(elsewhere.path());
+      const std::string file = (row.elsewhere ? elsewhere : folder) / row.file;
+      if (state == State::Missing) std::filesystem::remove(file);
+      if (state == State::Denied) {
+        ASSERT_EQ(chmod(file.c_str(), 0), 0);
+      }
+      const Seen expected = state == State::Missing      ? row.missing
+                            : state == State::Denied     ? row.denied
+                            : state == State::Unreadable ? row.unreadable
+                                                         : row.read;
+      const bool passed = passesInChild([&] {
+        // From a folder that holds no table, where the host's search ends.
+        ASSERT_TRUE(becomeOrdinaryUser() && chdir("/") == 0 && shakeHands());
+        if (state == State::Unreadable) failOpensOf(file, EMFILE);
+        const Seen seen = seenFrom(clipPath, elsewhere / "look.cube", folder / "");
+        stopFailingFileOpens();
+        EXPECT_EQ(seen, expected);
+      });
+      EXPECT_TRUE(passed);
+    }
+  }
+}
+
+// A host names a table by the file that was read, and a sidecar's look by a path beside the sidecar or anywhere. The
+// look has that table from every current folder, and for every user who may read the sidecar and the table.
+TEST(Faults, ALooksTableIsTheSameFromEveryFolderAndForEveryUser) {
+  // The host works `here`; `other` holds tables of edge 17 under the same relative names; only its owner may enter
+  // `home`.
+  const TempFolder clipFolder, here, other, home;
+  const std::string clipPath = writeClip(twoFrames(), clipFolder.path());
+  const std::string sidecar = clipFolder / "A001_C001_0101AB.ZMD";
+  const struct {
+    const TempFolder& folder;
+    std::vector<const char*> tables;
+    int edge;
+  } tables[] = {{clipFolder, {"sub/look.cube"}, 33},
+                {here, {"luts/teal.cube", "bare.cube"}, 33},
+                {other, {"sub/look.cube", "luts/teal.cube", "bare.cube"}, 17}};
+  for (const auto& [folder, names, edge] : tables) {
+    std::filesystem::create_directory(folder / "sub");
+    std::filesystem::create_directory(folder / "luts");
+    for (const char* name : names) writeFileText(folder / name, cubeText(edge, "0.2 0.4 0.4"));
+    ASSERT_EQ(chmod(folder.path().c_str(), 0755), 0);
+  }
+  writeFileText(home / "shared.cube", cubeText(33, "0.2 0.4 0.4"));
+  writeFileText(clipFolder / "shared.cube", cubeText(33, "0.2 0.4 0.4"));
+  if (geteuid() == 0) {
+    ASSERT_EQ(chown(home.path().c_str(), kOtherUser, kOtherUser), 0);
+  }
+
+  // Saves a look with the table that a host loads from `here` by that name, which K7Z_HAB gives in full.
+  const auto saveLoadedBy = [&](const char* name) {
+    return [&, name] {
+      return passesInChild([&] {
+        ASSERT_TRUE(chdir(here.path().c_str()) == 0 && shakeHands());
+        const HostClip clip(clipPath);
+        ClipProcessingRecord look = clip.settings();
+        look.creativeLut = K7Z_HAA(name, nullptr);
+        look.creativeLutEnabled = 1;
+        const char* named = K7Z_HAB(look.creativeLut);
+        EXPECT_EQ(named ? std::string(named) : "", here / name);
+        EXPECT_TRUE(K7Z_AAP(clip, &look));
+      });
+    };
+  };
+  const auto writeSidecarNaming = [&](const std::string& lutPath) {
+    return [&, lutPath] {
+      writeFileText(sidecar, sidecarWithLook(lutPath));
+      return true;
+    };
+  };
+  const struct {
+    const char* name;
+    std::function<bool()> save;
+  } cases[] = {
+      {"a relative path from the sidecar", writeSidecarNaming("sub/look.cube")},
+      {"a relative name of the host's", saveLoadedBy("luts/teal.cube")},
+      {"a bare name of the host's", saveLoadedBy("bare.cube")},
+      {"another user's home", writeSidecarNaming(home / "shared.cube")},
+  };
+  for (const auto& [name, save] : cases) {
+    SCOPED_TRACE(name);
+    std::filesystem::remove(sidecar);
+    EXPECT_TRUE(save());
+    for (const std::string& folder : {here.path(), other.path(), std::string("/")}) {
+      for (const bool ordinary : {false, true}) {
+        SCOPED_TRACE(testing::Message() << "from " << folder << (ordinary ? ", as another user" : ""));
+        const bool passed = passesInChild([&] {
+          ASSERT_TRUE((!ordinary || becomeOrdinaryUser()) && chdir(folder.c_str()) == 0 && shakeHands());
+          const HostClip clip(clipPath);
+          const ClipProcessingRecord look = clip.settings();
+          EXPECT_EQ(K7Z_AAD(clip), CLIP_LOADED);
+          EXPECT_EQ(std::pair(K7Z_HAD(look.creativeLut), look.creativeLutEnabled), std::pair(33u, uint8_t{1}));
+        });
+        EXPECT_TRUE(passed);
+      }
+    }
+  }
+}
+
+// A clip opened by a relative path names its camera's table in full, and a trim after the host has changed folder
+// copies that table and not another of the same name in the new folder.
+TEST(Faults, ATrimAfterAChangeOfFolderCopiesTheClipsOwnTable) {
+  const TempFolder work, other, target;
+  ClipDescription description = twoFrames();
+  description.tags.text(171, "near.cube");
+  std::filesystem::create_directory(work / "clip");
+  std::filesystem::create_directory(other / "clip");
+  const std::string clipName = std::filesystem::path(writeClip(description, work / "clip")).filename();
+  const std::string near = cubeText(33, "0.2 0.4 0.4");
+  writeFileText(work / "clip/near.cube", near);
+  writeFileText(other / "clip/near.cube", cubeText(17, "0.5 0.5 0.5"));
+
+  const bool passed = passesInChild([&] {
+    ASSERT_TRUE(chdir(work.path().c_str()) == 0 && shakeHands());
+    const HostClip clip("clip/" + clipName);
+    ClipProcessingRecord asShot{.version = CLIP_PROCESSING_RECORD_VERSION, .size = sizeof asShot};
+    K7Z_AAO(clip, &asShot);
+    const char* named = K7Z_HAB(asShot.creativeLut);
+    EXPECT_EQ(named ? std::string(named) : "", work / "clip/near.cube");
+    ASSERT_EQ(chdir(other.path().c_str()), 0);
+    EXPECT_EQ(HostTrim().run(clip, target.path()), TRIM_FINISHED);
+  });
+  EXPECT_TRUE(passed);
+  EXPECT_TRUE(readFileText(target / "near.cube") == near);
 }
 
 }  // namespace

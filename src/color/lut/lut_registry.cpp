@@ -105,14 +105,16 @@ struct Search {
   bool sawUnreadableFile = false;
 };
 
-// Goes past files that are missing or too large, and past those that are there but cannot be read.
+// Goes past files that are missing, that this user may not open (another user's folder, named by a sidecar that came
+// from elsewhere) or that are too large, and past those that are there but cannot be read. A table is named by the
+// file that was read, which on disk is its absolute path, so that the name finds the file from any current folder.
 Search loadFirstThatOpens(const std::vector<std::string>& candidates, Holder holder) {
   Search search;
   for (const std::string& candidate : candidates) {
     TextFile file;
     const TextFile::LoadResult result = file.load(candidate);
     if (result == TextFile::LoadResult::Loaded) {
-      search.handle = registry.add(file, candidate, holder);
+      search.handle = registry.add(file, file.name(), holder);
       break;
     }
     search.sawUnreadableFile |= result == TextFile::LoadResult::Unreadable;
@@ -121,17 +123,20 @@ Search loadFirstThatOpens(const std::vector<std::string>& candidates, Holder hol
 }
 
 // A host's: the path if it names a folder, then its file name beside `basePath`, then the file name alone. A
-// sidecar's leaves the current folder out, which has nothing to do with the sidecar.
+// sidecar's takes a relative path from the sidecar's folder, and leaves the current folder out, which has nothing to
+// do with the sidecar.
 enum class Searcher { Host, Sidecar };
 
 std::vector<std::string> searchOrder(std::string_view path, std::string_view basePath, Searcher searcher) {
   std::vector<std::string> candidates;
-  if (!directoryPart(path).empty()) candidates.emplace_back(path);
   if (searcher == Searcher::Sidecar) {
+    candidates.push_back(path.starts_with('/') ? std::string(path) : directoryPart(basePath).append(path));
     if (const std::string fileName = safeFileName(path); !fileName.empty())
-      candidates.push_back(siblingPath(basePath, fileName));
+      if (std::string beside = siblingPath(basePath, fileName); beside != candidates.front())
+        candidates.push_back(std::move(beside));
     return candidates;
   }
+  if (!directoryPart(path).empty()) candidates.emplace_back(path);
   if (!directoryPart(basePath).empty()) candidates.push_back(siblingPath(basePath, path));
   candidates.push_back(fileNamePart(path));
   return candidates;

@@ -22,13 +22,18 @@ using LutHandle = uint64_t;
 
 struct LoadedLut {
   LutHandle handle;
-  std::string fileName;  // The file that was opened, which identifies the table and is the name to report and store.
+  // The file that was read, which identifies the table and is the name to report and store: on disk its absolute
+  // path, through a host's IoInterface the name that the host was given.
+  std::string fileName;
   Lut3D table;
 };
 
 // For a host. Tries `path` if it names a folder, then its file name beside `basePath` (whose part after the last '/'
-// is ignored), then the file name alone. Each load that answers a handle takes a reference for releaseLoadedLut.
-// Returns 0 when no file opens or the one that does is malformed.
+// is ignored), then the file name alone; a relative name is taken from the current folder. Each load that answers a
+// handle takes a reference for releaseLoadedLut. Returns 0 when no file opens or the one that does is malformed.
+//
+// Every search passes over a place where there is no file or this user may not open one (FileState Missing and
+// Denied), and over a file above the text loader's limit.
 LutHandle loadCubeLut(std::string_view path, std::string_view basePath);
 
 // Null for a handle that names no table. The result stays valid even if the table is released meanwhile.
@@ -49,7 +54,8 @@ class HeldLut {
 
   LutHandle handle() const { return handle_; }
   // Whether a file that the name reached is there but could not be read, as when a read fails or no file descriptor
-  // is left. The table that was meant is then unknown: there is none, or one from a later place of the search.
+  // is left (FileState Unreadable). The table that was meant is then unknown: there is none, or one from a later place
+  // of the search.
   bool sawUnreadableFile() const { return sawUnreadableFile_; }
 
  private:
@@ -66,8 +72,9 @@ class HeldLut {
 // file is missing or malformed.
 HeldLut holdCubeLut(std::string_view name, std::string_view basePath);
 
-// For the path that a sidecar's look gives, which is where a save found the table: that path if it names a folder,
-// then its file name beside the sidecar. Never the current folder. No hold when neither loads.
+// For the path that a sidecar's look gives, which is where a save found the table: an absolute path as it is, a
+// relative one from the sidecar's folder, then its file name beside the sidecar. Never the current folder. No hold
+// when neither loads.
 HeldLut holdLookLut(std::string_view path, std::string_view sidecarPath);
 
 }  // namespace k7z

@@ -28,14 +28,12 @@ std::string_view withoutSegmentSuffix(std::string_view stem) {
 
 enum class Presence { Present, Absent, Unreadable };
 
-// Hosts rely on files above the text loader's limit not being listed. One that is there but cannot be opened, or whose
-// size is not known, may or may not be listed, so it is neither.
+// Hosts rely on files above the text loader's limit not being listed. One that is there but cannot be opened, even for
+// want of permission, or whose size is not known, may or may not be listed, so it is neither.
 Presence presenceOf(const std::string& path) {
-  const FileHandle file = openFile(path, IO_MODE_READ);
+  const FileHandle file = openToRead(path);
   if (!file) return file.existsButFailed() ? Presence::Unreadable : Presence::Absent;
-  const std::optional<uint64_t> size = file.size();
-  if (!size) return Presence::Unreadable;
-  return *size <= TextFile::kMaxSize ? Presence::Present : Presence::Absent;
+  return *file.sizeWhenOpened() <= TextFile::kMaxSize ? Presence::Present : Presence::Absent;
 }
 
 }  // namespace

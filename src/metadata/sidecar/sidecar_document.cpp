@@ -19,10 +19,11 @@ constexpr const char* kDoctype = "!DOCTYPE ZAVXIF";
 
 std::mutex sidecarMutex;
 
-// A size above the limit counts as a failure, since a host that cannot give a file's size may answer anything.
+// A size above the limit counts as a failure, since a host that cannot give a file's size may answer anything. So does
+// a file that this user may not read, which is there all the same.
 WholeFile readBytes(const std::string& path) {
   WholeFile file = readWholeFile(path, kMaxSidecarSize);
-  if (file.state == WholeFile::State::TooLarge) file.state = WholeFile::State::Unreadable;
+  if (file.state == FileState::TooLarge || file.state == FileState::Denied) file.state = FileState::Unreadable;
   return file;
 }
 

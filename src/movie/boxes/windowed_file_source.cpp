@@ -9,18 +9,19 @@ namespace k7z {
 
 bool WindowedFileSource::open(const std::string& path) {
   close();
-  if (useHostIo_) file_ = openFileHostOnly(path, IO_MODE_READ);
-  if (!file_) {
+  file_ = useHostIo_ ? openToRead(path, IoRoute::HostOnly) : FileHandle();
+  if (file_.state() == FileState::Missing) {
     useHostIo_ = false;
-    file_ = openFileStandardOnly(path, IO_MODE_READ);
+    file_ = openToRead(path, IoRoute::StandardOnly);
   }
-  if (!file_) return false;
-  window_.reserve(kWindowSize);
-  const std::optional<uint64_t> size = file_.size();
-  fileLength_ = size.value_or(0);
-  if (fileLength_ > 0) return true;
+  fileLength_ = file_.sizeWhenOpened().value_or(0);
+  if (fileLength_ > 0) {
+    window_.reserve(kWindowSize);
+    return true;
+  }
+  const bool failed = file_.existsButFailed();
   close();
-  readFailed_ = !size;
+  readFailed_ = failed;
   return false;
 }
 

@@ -18,8 +18,8 @@ class WindowedFileSource {
   static constexpr size_t kWindowSize = 512 * 1024;
 
   // Tries the host's file interface if one was installed when the source was made. Once the host has refused a path,
-  // that file and all later ones are opened by standard I/O. An empty file is refused, and so is one whose size
-  // cannot be learnt, which also counts as a failed read.
+  // that file and all later ones are opened by standard I/O. An empty file is refused, and so is one that is there
+  // but does not open, or whose size cannot be learnt, which also counts as a failed read.
   bool open(const std::string& path);
   void close();
 
