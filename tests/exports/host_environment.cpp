@@ -1,16 +1,9 @@
-#include <gtest/gtest.h>
-
-#include "support/host_clip.h"
+#include "support/host_environment.h"
 
 namespace k7z::test {
 namespace {
 
-struct HostEnvironment final : testing::Environment {
-  void SetUp() override { ASSERT_TRUE(shakeHands()); }
-  void TearDown() override { ZAV_LIB_FINALIZE(); }
-};
-
-const auto* const kEnvironment = testing::AddGlobalTestEnvironment(new HostEnvironment);
+const bool kHost = (useHostEnvironment(0), true);
 
 }  // namespace
 }  // namespace k7z::test

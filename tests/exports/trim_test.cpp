@@ -24,6 +24,13 @@ std::string cubeOf(const char* color) {
   return lut;
 }
 
+// The library lends the pixel map of a clip that it opened to every clip of that identifier opened later, until it is
+// finalized. So a take with a map gets an identifier that the clips of other tests do not share.
+void givePixelMap(ClipDescription& take, std::vector<ClipPixelMap::Point> points) {
+  take.pixelMap = ClipPixelMap{.points = std::move(points)};
+  take.clipId = std::array<uint8_t, 16>{'m', 'a', 'p', 'p', 'e', 'd', ' ', 't', 'a', 'k', 'e'};
+}
+
 class Trim : public testing::Test {
  protected:
   HostClip open(const ClipDescription& clip) { return HostClip(writeClip(clip, source_.path())); }
@@ -38,7 +45,7 @@ TEST_F(Trim, CopiesPicturesSoundMarkersAndThePixelMap) {
   ClipDescription take = noiseTake(0x50B, 30);
   take.framesPerSegment = 12;
   take.audio = ClipAudio{};
-  take.pixelMap = ClipPixelMap{.points = {{3, 4}, {10, 7}}};
+  givePixelMap(take, {{3, 4}, {10, 7}});
   take.tracks = {{.items = {bytesOf("14ZOOM,7,0x00\r")}},
                  {.type = 5,
                   .code = "ZAVT",
@@ -171,7 +178,7 @@ TEST_F(Trim, EveryFailedReadAndWriteIsReportedWithTheFilesClosed) {
   for (const uint16_t version : {0x401, 0x50B}) {
     ClipDescription take = noiseTake(version, 3);
     take.audio = ClipAudio{};
-    if (version >= 0x500) take.pixelMap = ClipPixelMap{.points = {{3, 4}}};
+    if (version >= 0x500) givePixelMap(take, {{3, 4}});
     const Bytes file = buildClip(take)[0].bytes;
     for (const bool failReads : {false, true})
       for (uint64_t failing = 0;; ++failing) {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "support/scenes.h"
+
 namespace k7z::test {
 namespace {
 
@@ -66,5 +68,14 @@ bool HostJob::wroteOutsideItsBuffer() const {
 ApiStatus CpuDecoder::run(HostJob& job, ByteView atom) const { return runJob(*this, job, atom); }
 
 ApiStatus GpuDecoder::run(HostJob& job, ByteView atom) const { return runJob(*this, job, atom); }
+
+bool defaultIdentifierHasPixelFixes() {
+  const TempFolder folder;
+  // Wide enough for the sites that test clips map.
+  const HostClip clip(writeClip(clipOfScene(chartScene, 512, 192), folder.path()));
+  HostJob job(clip);
+  if (CpuDecoder(1).run(job) != STATUS_OK) throw std::runtime_error("a plain clip did not decode");
+  return job.container().tags().size() > 2;  // "IMGD" and "RAW0", then a list of sites
+}
 
 }  // namespace k7z::test

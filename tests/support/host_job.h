@@ -74,4 +74,9 @@ struct GpuDecoder : Owned<GpuDecoderHandle, K7Z_CGA> {
   ApiStatus run(HostJob& job, ByteView atom = {}) const;
 };
 
+// Whether a clip of the builder's default identifier, opened now, gets pixels repaired that it does not map itself: the
+// library lends the pixel-fix list of each clip that it opens to every later clip of that identifier, until it is
+// finalized.
+bool defaultIdentifierHasPixelFixes();
+
 }  // namespace k7z::test
