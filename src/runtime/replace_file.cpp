@@ -140,16 +140,20 @@ Swap swapInCopy(const std::string& path, std::string_view contents, const std::o
   return outcome;
 }
 
-bool replaceOnDisk(const std::string& path, std::string_view contents, std::string_view previous) {
-  std::optional<struct stat> original;
+// Finds the file on disk that new contents are to replace, if there is one. False if it may not be replaced.
+bool findReplaceable(const std::string& path, std::optional<struct stat>& original) {
   if (struct stat status{}; stat(path.c_str(), &status) == 0) {
     // A rename asks only for the folder's permission, so it would pass over the file's own.
     if (faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) return false;
-    if (status.st_size > 0 && previous.empty()) return false;
     original = status;
-  } else if (errno != ENOENT) {
-    return false;
+    return true;
   }
+  return errno == ENOENT;
+}
+
+bool replaceOnDisk(const std::string& path, std::string_view contents, std::string_view previous) {
+  std::optional<struct stat> original;
+  if (!findReplaceable(path, original) || (original && original->st_size > 0 && previous.empty())) return false;
 
   const Swap outcome = swapInCopy(followLinks(path), contents, original);
   if (outcome != Swap::NotPossible) return outcome == Swap::Done;
@@ -181,6 +185,13 @@ bool replaceBesideCopy(const std::string& path, std::string_view contents, std::
 }
 
 }  // namespace
+
+bool writeWholeFile(const std::string& path, std::string_view contents) {
+  if (std::optional<FileHandle> file = offerFileToHost(path, IO_MODE_WRITE))
+    return writeAndClose(std::move(*file), contents);
+  std::optional<struct stat> original;
+  return findReplaceable(path, original) && swapInCopy(followLinks(path), contents, original) == Swap::Done;
+}
 
 bool replaceFile(const std::string& path, std::string_view contents, std::string_view previous, PreviousText source) {
   if (source == PreviousText::InCopy) return replaceBesideCopy(path, contents, previous);
