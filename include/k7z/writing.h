@@ -142,8 +142,7 @@ K7Z_API FileWriterHandle* K7Z_JAB(const char* folder, const void* header, int32_
 K7Z_API void K7Z_JAA(FileWriterHandle* writer);
 
 /**
- * Appends a frame atom. After a failure the next frame may succeed. A frame that begins a segment describes it, and is
- * refused if that description would show either exposure as the other.
+ * Appends a frame atom. After a failure the next frame may succeed.
  *
  * @param second  Null, or in every call the other exposure's atom, padded to a multiple of 4096.
  * @return CLIP_WRITER_OK (1) or CLIP_WRITER_OK_DROPPED for success.

@@ -40,7 +40,7 @@ CreateResult AlignedSegmentWriter::prepare(const FrameAtoms& model) {
   if (format_.pixelMapAtom.size() % kAtomAlignment != 0) return CREATE_BAD_PARAMETERS;
   std::optional<std::vector<uint8_t>> header = buildHeader(*frames);
   if (!header) return CREATE_HEADER_TOO_LARGE;
-  if (!keepsStreamOrder(*header)) return CREATE_BAD_PARAMETERS;
+  if (format_.fixedStreamOrder && !keepsStreamOrder(*header)) return CREATE_BAD_PARAMETERS;
   header_ = std::move(*header);
   std::copy_n(&header_[kAtomHeadSize], prefix_.size(), prefix_.begin());
   blockGrowth_ = frames->back().blockGrowth;

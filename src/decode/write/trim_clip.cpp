@@ -59,6 +59,7 @@ bool firstFrameParses(ClipReader& reader, uint64_t frame) {
 ClipFormat formatOfCopy(ClipReader& reader, const TrimRequest& request, bool withAudio) {
   const ClipInfo& info = reader.info();
   ClipFormat format = ClipFormat::like(info);
+  format.fixedStreamOrder = true;  // as the source's reader hands them over
   if (withAudio) format.addAudioLike(info, info.audioChannelFlags);
   format.frameRate = frameRateTableEntry(request.frameRateIndex, format.frameRate);
   format.markers = trimMarkers(reader, request.firstFrame, request.lastFrame);
