@@ -535,7 +535,7 @@ enum class Left {
   Nothing,
   // A finished clip that opens, of the frames reported written, each exposure in its place, with the LUT beside it.
   Clip,
-  // The LUT and no clip; through a host, which offers no removal, the LUT perhaps empty or cut short.
+  // Through a host, which offers no removal: the LUT, perhaps empty or cut short, and no clip.
   LutOnly,
 };
 
