@@ -29,7 +29,7 @@ enum K7Z_UINT32 {
   TRIM_BAD_FRAME_RATE = 5,    /**< The frame-rate index is not allowed for this clip. */
   TRIM_READ_FAILED = 6,       /**< A frame is dropped, unreadable or too damaged to copy, or the pixel map, the first
                                    audio block or the LUT file is unreadable or gone. */
-  TRIM_WRITE_FAILED = 8,      /**< A write of anything: the LUT, a frame, sound, an index or a trailer. Only a write. */
+  TRIM_WRITE_FAILED = 8,      /**< A write of anything: the LUT, a frame, sound, an index or a trailer. */
   TRIM_UNSUITABLE = 10,       /**< Header versions before 4 and version 5.0 cannot be copied. */
   TRIM_BAD_TARGET = 11,       /**< The path is empty. */
   TRIM_AUDIO_READ_FAILED = 12 /**< Samples could not be read. */

@@ -175,8 +175,8 @@ class LutCopy {
   std::string text_;
 };
 
-// The copy of the range, set up and checked as far as that can be done before anything is written: all that the copy
-// needs before its first frame has been read.
+// The copy of the range, set up and checked as far as that can be done before anything is written. What it begins
+// with is read here: the first frame, the pixel map and the first audio block.
 class RangeCopy {
  public:
   RangeCopy(ClipReader& reader, const TrimRequest& request)
