@@ -27,9 +27,9 @@ enum K7Z_UINT32 {
   TRIM_FINISHED = 2, /**< Success. Also after the host has stopped the trim: the shorter clip is complete. */
   TRIM_OUT_OF_MEMORY = 3,
   TRIM_BAD_FRAME_RATE = 5,    /**< The frame-rate index is not allowed for this clip. */
-  TRIM_READ_FAILED = 6,       /**< A frame is dropped, unreadable or too damaged to copy, or the pixel map or first
-                                   audio block is unreadable. */
-  TRIM_WRITE_FAILED = 8,      /**< Of anything: the LUT, a frame, sound, an index or a trailer. */
+  TRIM_READ_FAILED = 6,       /**< A frame is dropped, unreadable or too damaged to copy, or the pixel map, the first
+                                   audio block or the LUT file is unreadable or gone. */
+  TRIM_WRITE_FAILED = 8,      /**< A write of anything: the LUT, a frame, sound, an index or a trailer. */
   TRIM_UNSUITABLE = 10,       /**< Header versions before 4 and version 5.0 cannot be copied. */
   TRIM_BAD_TARGET = 11,       /**< The path is empty. */
   TRIM_AUDIO_READ_FAILED = 12 /**< Samples could not be read. */
@@ -49,14 +49,26 @@ typedef ApiBool (*TrimCallback)(TrimCode code, void* user, uint64_t frame, uint6
  * Starts copying frames `firstFrame` to `lastFrame`, both included, into a new clip, and returns at once. The new clip
  * takes its name from the "original_filename" key if that is a camera's name for a segment, as A001_C002_0507XY_001.K7Z
  * is, and else, as from a damaged header, from the name of the clip's first file; its segment number, if it has one,
- * becomes 1. Both exposures come along, and so do the markers in the range, the sensor's pixel map and the camera's LUT
- * file; sidecars and other tracks do not. The source may be used, or closed, while the trim runs. What was written
- * before a failure stays, and is a finished clip if it could be made one. A new clip takes its description from its
- * first frame, so if that frame does not parse, or is too damaged to copy, the trim ends with TRIM_READ_FAILED before
- * it writes anything. Frames further in are copied as they stand, unless one is too damaged for any clip to hold: the
- * trim then ends there with TRIM_READ_FAILED and keeps the copy: a finished clip of the frames before it (those
- * reported with TRIM_PROGRESS), with the sound written so far, up to a second short of them, and the LUT file beside
- * it.
+ * becomes 1. Both exposures come along, each in its place, and so do the markers in the range, the sensor's pixel map
+ * and the camera's LUT file; sidecars and other tracks do not. The source may be used, or closed, while the trim runs.
+ *
+ * What the folder holds after a failure:
+ * - Before it writes anything, the trim reads all that the copy begins with: the first frame of the range, the pixel
+ *   map, the first audio block and the LUT file. A new clip takes its description from its first frame, so that frame
+ *   must also parse, be fit to copy, and not make the copy show one exposure as the other. If any of this fails, the
+ *   trim ends with TRIM_READ_FAILED and leaves the folder as it was.
+ * - The LUT file is written next. On disk it goes under a temporary name and is renamed once whole, so a write of it
+ *   that fails leaves the folder as it was. Through the host's IoInterface, which can neither rename nor remove, it is
+ *   written in place, and a failure leaves it empty or cut short, and no clip.
+ * - Frames further in are copied as they stand, unless one cannot be read or is too damaged for any clip to hold: the
+ *   trim then ends there with TRIM_READ_FAILED (TRIM_AUDIO_READ_FAILED for sound) and keeps the copy: a finished clip
+ *   of the frames before it (those reported with TRIM_PROGRESS), with the sound written so far, up to a second short
+ *   of them, and the LUT file beside it.
+ * - A write of the clip that fails ends the trim with TRIM_WRITE_FAILED, and leaves the LUT file and the clip as far
+ *   as it was written: finished, of the frames reported with TRIM_PROGRESS, if its indexes and trailer could still be
+ *   written; else its last segment has none, and opens by a scan, with all its frames but perhaps the last. A segment
+ *   whose header could not be written is removed on disk; through the host's IoInterface it is left, empty or cut
+ *   short, and does not open.
  *
  * @param folder          Must exist and hold no file that ends in ".K7Z".
  * @param withAudio       Not 0 to copy the sound, unless the frame rate changes.
@@ -75,13 +87,15 @@ K7Z_API ApiStatus K7Z_ABU(ClipHandle* clip, const char* folder, uint64_t firstFr
                           int32_t colorScienceSet);
 
 /**
- * Writes one frame as a clip of its own, without sound, and blocks until that is done.
+ * Writes one frame as a clip of its own, without sound, and blocks until that is done. The camera's LUT file is copied
+ * beside it, and a failure leaves the folder as a trim's does (K7Z_ABU).
  *
  * @param path  Of the new file. Its name must not end in a digit before the extension, or it would pass for a segment.
  * @return A TrimCode, so SUCCESS IS TRIM_FINISHED (2), not 0. Also 4 for a frame out of range; TRIM_UNSUITABLE without
- *         a clip; TRIM_BAD_TARGET for such a path; TRIM_WRITE_FAILED if the file exists; TRIM_READ_FAILED for a
- *         frame that cannot be read, or that does not parse or is too damaged to copy (and then nothing is written); 9
- *         for anything unexpected.
+ *         a clip; TRIM_BAD_TARGET for such a path; TRIM_WRITE_FAILED if the file exists or a write fails;
+ *         TRIM_READ_FAILED for a frame that cannot be read, does not parse, is too damaged to copy or would show one
+ *         exposure as the other, or for a LUT file that cannot be read (and then nothing is written); 9 for anything
+ *         unexpected.
  */
 K7Z_API TrimCode K7Z_ABV(ClipHandle* clip, const char* path, uint64_t frame);
 

@@ -11,13 +11,13 @@ namespace {
 
 constexpr size_t kCopyChunkSize = 65536;
 
+}  // namespace
+
 // The texts are compared too, because a host's files need not exist on any disk.
 bool isSameFile(const std::filesystem::path& a, const std::filesystem::path& b) {
   std::error_code ignored;
   return a.lexically_normal() == b.lexically_normal() || std::filesystem::equivalent(a, b, ignored);
 }
-
-}  // namespace
 
 bool BinaryFile::openForReading(const std::string& path, bool hostOnly) {
   close();

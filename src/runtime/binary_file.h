@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <string>
 
 #include "runtime/file_io.h"
@@ -42,6 +43,9 @@ class BinaryFile {
   bool readFailed_ = false;
   bool servedByHost_ = false;
 };
+
+// Whether two paths name one file, on disk or by their texts.
+bool isSameFile(const std::filesystem::path& a, const std::filesystem::path& b);
 
 // Fails for an empty source, and leaves a partial copy in place. Copying a file onto itself succeeds and does nothing.
 [[nodiscard]] bool copyFile(const std::string& sourcePath, const std::string& destinationPath);

@@ -155,17 +155,21 @@ Swap swapInCopy(const std::string& path, std::string_view contents, const std::o
   return outcome;
 }
 
+// Finds the file on disk that new contents are to replace, if there is one. False if it may not be replaced.
+bool findReplaceable(const std::string& path, std::optional<struct stat>& original) {
+  if (struct stat status{}; stat(path.c_str(), &status) == 0) {
+    // A rename asks only for the folder's permission, so it would pass over the file's own.
+    if (faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) return false;
+    original = status;
+    return true;
+  }
+  return errno == ENOENT;
+}
+
 // Nothing when the file is refused, before anything is written.
 std::optional<Left> replaceOnDisk(const std::string& path, std::string_view contents, std::string_view previous) {
   std::optional<struct stat> original;
-  if (struct stat status{}; stat(path.c_str(), &status) == 0) {
-    // A rename asks only for the folder's permission, so it would pass over the file's own.
-    if (faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) return std::nullopt;
-    if (status.st_size > 0 && previous.empty()) return std::nullopt;
-    original = status;
-  } else if (errno != ENOENT) {
-    return std::nullopt;
-  }
+  if (!findReplaceable(path, original) || (original && original->st_size > 0 && previous.empty())) return std::nullopt;
 
   switch (swapInCopy(followLinks(path), contents, original)) {
     case Swap::Done: return Left::NewText;
@@ -200,6 +204,13 @@ bool replaceBesideCopy(const std::string& path, std::string_view contents, std::
 }
 
 }  // namespace
+
+bool writeWholeFile(const std::string& path, std::string_view contents) {
+  if (std::optional<FileHandle> file = offerFileToHost(path, IO_MODE_WRITE))
+    return writeAndClose(std::move(*file), contents);
+  std::optional<struct stat> original;
+  return findReplaceable(path, original) && swapInCopy(followLinks(path), contents, original) == Swap::Done;
+}
 
 bool replaceFile(const std::string& path, std::string_view contents, std::string_view previous, PreviousText source) {
   if (source == PreviousText::InCopy) return replaceBesideCopy(path, contents, previous);

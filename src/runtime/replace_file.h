@@ -38,4 +38,11 @@ enum class PreviousText {
 [[nodiscard]] bool replaceFile(const std::string& path, std::string_view contents, std::string_view previous,
                                PreviousText source = PreviousText::InFile);
 
+// Writes a whole file that the library makes, such as a copy, over whatever `path` held. On disk the contents go under
+// a temporary name beside it, which is renamed over `path` once it is whole and removed after a failure, so nothing is
+// left empty or cut short; a file at `path` that is read-only, not a regular file, or one of several names is refused.
+// A host's IoInterface can neither rename nor remove, so through it `path` is written in place, and after a failure it
+// may be left empty or cut short.
+[[nodiscard]] bool writeWholeFile(const std::string& path, std::string_view contents);
+
 }  // namespace k7z

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "exports/written_clips.h"
 #include "faults/failing_allocator.h"
 #include "faults/failing_file_open.h"
 #include "support/dct_encoder.h"
@@ -975,6 +976,266 @@ TEST(Faults, ATrimAfterAChangeOfFolderCopiesTheClipsOwnTable) {
   });
   EXPECT_TRUE(passed);
   EXPECT_TRUE(readFileText(target / "near.cube") == near);
+}
+
+// What a trim that failed has left in its folder.
+enum class Left {
+  Nothing,
+  // A finished clip that opens, of the frames reported written, each exposure in its place, with the LUT beside it.
+  Clip,
+  // Through a host, which offers no removal: the LUT, perhaps empty or cut short, and no clip.
+  LutOnly,
+};
+
+// What a row's fault acts on: a source clip of four frames with sound and a LUT file of 503 KB, and the host that
+// serves it, if there is one.
+struct TrimScene {
+  const BuiltSegment& clip;
+  std::string clipPath;
+  MemoryFiles* files;  // null on disk
+  bool struck = false;
+};
+using TrimFault = std::function<void(TrimScene&)>;
+
+// Through the host: the reads of a file whose name ends so fail if they touch bytes first..end of it.
+TrimFault failReads(std::string name, std::function<std::pair<uint64_t, uint64_t>(const BuiltSegment&)> bytes) {
+  return [=](TrimScene& scene) {
+    const auto [first, end] = bytes(scene.clip);
+    scene.files->readFails = [=, &scene](const std::string& path, uint64_t offset, uint64_t length) {
+      const bool fails = path.ends_with(name) && offset < end && first < offset + length;
+      scene.struck = scene.struck || fails;
+      return fails;
+    };
+  };
+}
+
+TrimFault failReadsOf(std::string name) {
+  return failReads(std::move(name), [](const BuiltSegment&) { return std::pair<uint64_t, uint64_t>(0, UINT64_MAX); });
+}
+
+TrimFault failReadsOfAtom(std::vector<AtomPlace> BuiltSegment::*atoms, size_t n) {
+  return failReads(".K7Z", [=](const BuiltSegment& clip) {
+    const AtomPlace place = (clip.*atoms).at(n);
+    return std::pair<uint64_t, uint64_t>(place.offset, place.offset + place.size);
+  });
+}
+
+// Through the host: the first write to a file whose name ends so, from byte `from` of it on, fails.
+TrimFault failWrite(std::string name, std::function<uint64_t(const BuiltSegment&)> from) {
+  return [=](TrimScene& scene) {
+    scene.files->writeFails = [=, &scene, from = from(scene.clip)](const std::string& path, uint64_t offset, uint64_t) {
+      const bool fails = !scene.struck && path.ends_with(name) && offset >= from;
+      scene.struck = scene.struck || fails;
+      return fails;
+    };
+  };
+}
+
+// The source's byte at `byte` of the atom of this frame (counted from 0) of stream A (0) or B (1).
+struct FrameDamage {
+  size_t frame;
+  int stream;
+  size_t byte;
+  uint8_t flip;
+};
+
+// Every trim that fails says why, and leaves nothing or a finished clip. What can be read before anything is written
+// is read first, so a failure there leaves the folder as it was; and a first frame that would make a copy of two
+// exposures show each as the other is damaged.
+TEST(Faults, ATrimThatFailsSaysWhyAndLeavesAFinishedClipOrNothing) {
+  constexpr uint8_t kPrimaryStream = 0x10;
+  constexpr size_t kFlagsByte = 92, kMinorVersionByte = 9;
+  constexpr rlim_t kUnlimited = RLIM_INFINITY;
+  enum class Host { None, Memory };
+  struct Row {
+    const char* what;
+    Host host = Host::Memory;
+    uint16_t version = 0x50B;
+    int streams = 1;
+    bool oneFrame = false;  // a save of frame 1 as a clip, else a trim of frames 1 to 3
+    TrimFault fault{};
+    std::optional<FrameDamage> damage{};
+    bool withoutFirmwareBuild = false;  // in the items of stream B's frame 1
+    rlim_t fileSizeLimit = kUnlimited;
+    bool lutGone = false;
+    bool withLut = true;
+    TrimCode code = TRIM_READ_FAILED;
+    Left left = Left::Nothing;
+    size_t frames = 0;  // of a clip that is left
+  };
+  // The header and the pixel map take 4096 bytes each, in the source and in the copy, and the frames follow them.
+  static constexpr uint64_t kAtom = 4096;
+  const auto pixelMapBytes = [](const BuiltSegment&) { return std::pair<uint64_t, uint64_t>(kAtom, 2 * kAtom); };
+  const auto secondFrameOfCopy = [](const BuiltSegment& clip) {
+    return 2 * kAtom + (clip.frames[1].size + kAtom - 1) / kAtom * kAtom;
+  };
+  const Row rows[] = {
+      {.what = "the LUT cannot be read", .fault = failReadsOf("/look.cube")},
+      {.what = "a one-frame save's LUT cannot be read", .oneFrame = true, .fault = failReadsOf("/look.cube")},
+      {.what = "the LUT is gone", .host = Host::None, .lutGone = true},
+      {.what = "the first audio block cannot be read", .fault = failReadsOfAtom(&BuiltSegment::audioBlocks, 0)},
+      {.what = "the pixel map cannot be read", .fault = failReads(".K7Z", pixelMapBytes)},
+      {.what = "the first frame cannot be read", .fault = failReadsOfAtom(&BuiltSegment::frames, 1)},
+      {.what = "a later frame cannot be read",
+       .fault = failReadsOfAtom(&BuiltSegment::frames, 2),
+       .left = Left::Clip,
+       .frames = 1},
+      {.what = "sound cannot be read",
+       .fault = failReadsOfAtom(&BuiltSegment::audioBlocks, 1),
+       .code = TRIM_AUDIO_READ_FAILED,
+       .left = Left::Clip,
+       .frames = 3},
+      {.what = "the LUT cannot be written",
+       .fault = failWrite("/look.cube", [](const BuiltSegment&) { return 0; }),
+       .code = TRIM_WRITE_FAILED,
+       .left = Left::LutOnly},
+      {.what = "the second frame cannot be written",
+       .fault = failWrite(".K7Z", secondFrameOfCopy),
+       .code = TRIM_WRITE_FAILED,
+       .left = Left::Clip,
+       .frames = 1},
+      {.what = "no file may grow", .host = Host::None, .fileSizeLimit = 0, .code = TRIM_WRITE_FAILED},
+      {.what = "no file may grow, for a one-frame save",
+       .host = Host::None,
+       .oneFrame = true,
+       .fileSizeLimit = 0,
+       .code = TRIM_WRITE_FAILED},
+      {.what = "files may grow to 200,000 bytes",
+       .host = Host::None,
+       .fileSizeLimit = 200000,
+       .code = TRIM_WRITE_FAILED},
+      {.what = "files may grow to 3,000 bytes, and there is no LUT",
+       .host = Host::None,
+       .fileSizeLimit = 3000,
+       .withLut = false,
+       .code = TRIM_WRITE_FAILED},
+      {.what = "5.11: stream B's first frame is marked as the primary stream",
+       .host = Host::None,
+       .streams = 2,
+       .damage = FrameDamage{1, 1, kFlagsByte, kPrimaryStream}},
+      {.what = "5.11: the same, for a one-frame save",
+       .host = Host::None,
+       .streams = 2,
+       .oneFrame = true,
+       .damage = FrameDamage{1, 1, kFlagsByte, kPrimaryStream}},
+      {.what = "5.3: stream A's first frame is marked as the primary stream",
+       .host = Host::None,
+       .version = 0x503,
+       .streams = 2,
+       .damage = FrameDamage{1, 0, kFlagsByte, kPrimaryStream}},
+      {.what = "5.3: the same, for a one-frame save",
+       .host = Host::None,
+       .version = 0x503,
+       .streams = 2,
+       .oneFrame = true,
+       .damage = FrameDamage{1, 0, kFlagsByte, kPrimaryStream}},
+      {.what = "5.11: the first frame says 5.3",
+       .host = Host::None,
+       .streams = 2,
+       .damage = FrameDamage{1, 0, kMinorVersionByte, 0x08}},
+      {.what = "5.3: stream B's first frame has no firmware build",
+       .host = Host::None,
+       .version = 0x503,
+       .streams = 2,
+       .withoutFirmwareBuild = true},
+      {.what = "5.11: a frame further in is marked as the primary stream",
+       .host = Host::None,
+       .streams = 2,
+       .damage = FrameDamage{2, 1, kFlagsByte, kPrimaryStream},
+       .code = TRIM_FINISHED,
+       .left = Left::Clip,
+       .frames = 3},
+  };
+  const std::string lut = cubeText(33, "0.25 0.5 0.75");
+  ASSERT_EQ(lut.size() / 1000, 503u);
+
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    ClipDescription take = noiseTake(row.version, 4);
+    take.audio = ClipAudio{};
+    if (row.withLut) take.tags.text(171, "look.cube");
+    take.pixelMap = ClipPixelMap{.points = {{3, 4}}};
+    if (row.streams == 2) take.secondPictures.assign(take.pictures.rbegin(), take.pictures.rend());
+    take.streamsSwapped = row.streams == 2 && row.version < 0x509;
+    if (row.withoutFirmwareBuild)
+      take.editTags = [](ClipTags& tags, size_t frame, int stream) {
+        if (frame == 1 && stream == 1) tags.erase(101);
+      };
+    BuiltSegment built = std::move(buildClip(take)[0]);
+    if (const std::optional<FrameDamage> damage = row.damage)
+      built.bytes[(damage->stream == 0 ? built.frames : built.secondFrames)[damage->frame].offset + damage->byte] ^=
+          damage->flip;
+
+    const TempFolder source;
+    const TempFolder target;
+    const std::string clipPath = source / built.fileName;
+    writeFileBytes(clipPath, built.bytes);
+    writeFileText(source / "look.cube", lut);
+    const std::string copyPath = target / (row.oneFrame ? "still.K7Z" : "A001_C001_0101AB_001.K7Z");
+
+    const int failed = inChild([&] {
+      const int failuresBefore = failureCount();
+      MemoryFiles files;
+      if (row.host == Host::Memory) {
+        for (const std::string& path : {clipPath, source / "look.cube"}) files.put(path, readFileBytes(path));
+        K7Z_HAH(&files);
+      }
+      if (!shakeHands()) return 2;
+      const std::function<std::vector<std::string>()> left = [&] {
+        if (row.host == Host::None) return filesUnder(target.path());
+        std::vector<std::string> paths = files.paths();
+        std::erase_if(paths, [&](const std::string& path) { return !path.starts_with(target.path() + "/"); });
+        return paths;
+      };
+      {
+        const HostClip clip(clipPath);
+        EXPECT_EQ(K7Z_AAX(clip), 4u);
+        TrimScene scene{.clip = built, .clipPath = clipPath, .files = &files};
+        if (row.fault) row.fault(scene);
+        if (row.lutGone) std::filesystem::remove(source / "look.cube");
+        const rlimit fileSize{row.fileSizeLimit, row.fileSizeLimit};
+        if (setrlimit(RLIMIT_FSIZE, &fileSize) != 0 || signal(SIGXFSZ, SIG_IGN) == SIG_ERR) return 2;
+
+        HostTrim trim{.first = 1, .last = 3};
+        const TrimCode code = row.oneFrame ? K7Z_ABV(clip, copyPath.c_str(), 1) : trim.run(clip, target.path());
+        EXPECT_EQ(code, row.code);
+        EXPECT_TRUE(scene.struck || !row.fault);
+        files.readFails = nullptr;
+        files.writeFails = nullptr;
+        if (!row.oneFrame && row.left == Left::Clip) {
+          EXPECT_EQ(trim.frames.size(), row.frames);
+        }
+      }
+
+      switch (row.left) {
+        case Left::Nothing: EXPECT_THAT(left(), testing::IsEmpty()); break;
+        case Left::LutOnly: {
+          EXPECT_THAT(left(), testing::ElementsAre(target / "look.cube"));
+          const Bytes written =
+              row.host == Host::Memory ? files.get(target / "look.cube") : readFileBytes(target / "look.cube");
+          EXPECT_TRUE(std::string(written.begin(), written.end()) == lut.substr(0, written.size()));
+          break;
+        }
+        case Left::Clip: {
+          EXPECT_THAT(left(), testing::ElementsAre(copyPath, target / "look.cube"));
+          const HostClip copy(copyPath);
+          EXPECT_EQ(K7Z_AAX(copy), row.frames);
+          for (int stream = 0; stream < row.streams; ++stream)
+            EXPECT_TRUE(picturesOf(copy, stream, row.host == Host::Memory ? &files : nullptr) ==
+                        picturesOf(take, 1, 1 + row.frames, stream))
+                << "stream " << stream;
+          const Bytes copied =
+              row.host == Host::Memory ? files.get(target / "look.cube") : readFileBytes(target / "look.cube");
+          EXPECT_TRUE(std::string(copied.begin(), copied.end()) == lut);
+          break;
+        }
+      }
+      if (row.host == Host::Memory) K7Z_HAI();
+      ZAV_LIB_FINALIZE();
+      return failureCount() > failuresBefore ? 1 : 0;
+    });
+    EXPECT_EQ(failed, 0);
+  }
 }
 
 }  // namespace

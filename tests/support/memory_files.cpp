@@ -95,6 +95,7 @@ uint64_t MemoryFiles::open(const char* path, uint32_t mode) {
   File& file = files_[path];
   if (mode == IO_MODE_WRITE) file = {};
   openFiles_[++lastHandle_] = &file;
+  openPaths_[lastHandle_] = path;
   return lastHandle_;
 }
 
@@ -106,6 +107,7 @@ uint64_t MemoryFiles::size(uint64_t handle) {
 void MemoryFiles::close(uint64_t handle) {
   const std::lock_guard lock(mutex_);
   openFiles_.erase(handle);
+  openPaths_.erase(handle);
 }
 
 ApiBool MemoryFiles::read(void* buffer, uint64_t length, uint64_t offset, uint64_t handle) {
@@ -113,6 +115,7 @@ ApiBool MemoryFiles::read(void* buffer, uint64_t length, uint64_t offset, uint64
   const std::lock_guard lock(mutex_);
   const File& file = *openFiles_.at(handle);
   if (reads++ == failingRead || offset > file.size || length > file.size - offset) return false;
+  if (readFails && readFails(openPaths_.at(handle), offset, length)) return false;
   bytesRead += length;
   file.load(offset, {static_cast<uint8_t*>(buffer), length});
   return true;
@@ -120,9 +123,10 @@ ApiBool MemoryFiles::read(void* buffer, uint64_t length, uint64_t offset, uint64
 
 ApiBool MemoryFiles::write(const void* buffer, uint64_t length, uint64_t handle) {
   const std::lock_guard lock(mutex_);
-  const bool fails = writes == failingWrite || (laterWritesFail && writes > failingWrite.value_or(UINT64_MAX));
-  ++writes;
   File& file = *openFiles_.at(handle);
+  const bool fails = writes == failingWrite || (laterWritesFail && writes > failingWrite.value_or(UINT64_MAX)) ||
+                     (writeFails && writeFails(openPaths_.at(handle), file.size, length));
+  ++writes;
   const uint64_t stored = !fails ? length : shortWrites ? length / 2 : 0;
   file.store(file.size, {static_cast<const uint8_t*>(buffer), stored});
   return !fails;

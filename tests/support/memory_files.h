@@ -40,6 +40,10 @@ class MemoryFiles final : public IoInterface {
   bool shortWrites = false;
   // An open for which this answers true fails, as one of a file that the host will not give out.
   std::function<bool(const std::string& path, uint32_t mode)> refusesOpen;
+  // So does each read, and each write (at the end of the file), for which these answer true. They are called with the
+  // files locked.
+  std::function<bool(const std::string& path, uint64_t offset, uint64_t length)> readFails;
+  std::function<bool(const std::string& path, uint64_t offset, uint64_t length)> writeFails;
   // Is shown the memory that each read is about to fill.
   std::function<void(std::span<const uint8_t> destination)> onRead;
 
@@ -67,6 +71,7 @@ class MemoryFiles final : public IoInterface {
   mutable std::mutex mutex_;
   std::map<std::string, File> files_;
   std::map<uint64_t, File*> openFiles_;
+  std::map<uint64_t, std::string> openPaths_;
   uint64_t lastHandle_ = 0;
 };
 

@@ -1,6 +1,7 @@
 // The atoms that the writer makes itself: the header, the marker item, the indexes and the trailer.
 #include <algorithm>
 
+#include "container/format/clip_header_atom.h"
 #include "container/format/field_writer.h"
 #include "container/write/aligned_segment_writer.h"
 #include "metadata/pixel_map.h"
@@ -39,6 +40,7 @@ CreateResult AlignedSegmentWriter::prepare(const FrameAtoms& model) {
   if (format_.pixelMapAtom.size() % kAtomAlignment != 0) return CREATE_BAD_PARAMETERS;
   std::optional<std::vector<uint8_t>> header = buildHeader(*frames);
   if (!header) return CREATE_HEADER_TOO_LARGE;
+  if (format_.fixedStreamOrder && !keepsStreamOrder(*header)) return CREATE_BAD_PARAMETERS;
   header_ = std::move(*header);
   std::copy_n(&header_[kAtomHeadSize], prefix_.size(), prefix_.begin());
   blockGrowth_ = frames->back().blockGrowth;
@@ -50,6 +52,8 @@ CreateResult AlignedSegmentWriter::create(const FrameAtoms& model) {
   if (const CreateResult result = file_.create(identity_.path); result != CREATE_OK) return result;
   const bool written = file_.append({header_}) && appendPixelMap();
   header_ = {};
+  // A file without its header and pixel map would not open, and would keep the folder from taking another clip.
+  if (!written) file_.discard();
   return written ? CREATE_OK : CREATE_WRITE_FAILED;
 }
 
@@ -81,6 +85,15 @@ std::optional<std::vector<uint8_t>> AlignedSegmentWriter::buildHeader(const Stam
   out.u16(block.size()).bytes(block);
   stampPrefix(header, size, atoms::kHeader.type, false);
   return header;
+}
+
+// The header states which stream is which by fields that it repeats from the frames: their version, their flags and
+// the firmware build among their items. A damaged frame could make it state the order the other way round, and an
+// open of the copy would then show each exposure as the other.
+bool AlignedSegmentWriter::keepsStreamOrder(ByteSpan header) const {
+  const ByteSpan payload = header.first(readBigEndian32(header.data())).subspan(kAtomHeadSize);
+  const std::optional<ClipHeaderAtom> read = ClipHeaderAtom::fromBuffer(payload);
+  return read && read->streamOrder == swapped(0);
 }
 
 bool AlignedSegmentWriter::appendPixelMap() {

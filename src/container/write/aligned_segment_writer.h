@@ -57,6 +57,7 @@ class AlignedSegmentWriter final : public SegmentWriter {
   bool finalize() override;
   std::vector<ExtraTrack> describedTracks() const;
   std::optional<std::vector<uint8_t>> buildHeader(const StampedFrames& frames) const;
+  bool keepsStreamOrder(ByteSpan header) const;
   bool appendPixelMap();
   FieldWriter startAtom(std::vector<uint8_t>& atom, size_t size, uint32_t type) const;
   bool appendMarkerItem();

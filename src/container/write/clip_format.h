@@ -58,6 +58,10 @@ struct ClipFormat {
   std::optional<ColorScienceSet> colorScienceSet{};  // replaces their calibration
   std::vector<uint8_t> pixelMapAtom{};               // with its padding
   uint64_t segmentSizeLimit = 0;                     // from version 5 on; 4 GiB unless it is 4 GiB..16 TiB
+  // Whether stream A is always the first atom of each pair handed over, as in a copy of a clip: a frame that would
+  // make a header state the other order is then refused. Otherwise the frames' own flags and items tell the streams
+  // apart, as a camera's do.
+  bool fixedStreamOrder = false;
 };
 
 // What runs on from one segment into the next.

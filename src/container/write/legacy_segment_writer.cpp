@@ -43,7 +43,9 @@ CreateResult LegacySegmentWriter::create(const FrameAtoms& model) {
   std::ranges::copy(safeFileName(identity_.path).substr(0, kMaxFileNameLength), out.rest().begin());
 
   if (const CreateResult result = file_.create(identity_.path); result != CREATE_OK) return result;
-  return file_.append({header}) ? CREATE_OK : CREATE_WRITE_FAILED;
+  if (file_.append({header})) return CREATE_OK;
+  file_.discard();  // as a segment of a later version does
+  return CREATE_WRITE_FAILED;
 }
 
 WriteResult LegacySegmentWriter::writeVideoFrame(const FrameAtoms& frame) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <mutex>
 
 #include "container/format/k7z_format.h"
@@ -13,8 +14,18 @@ CreateResult SegmentFile::create(const std::string& path) {
   static constinit std::mutex creation;
   const std::lock_guard lock(creation);
   if (path.empty() || fileExists(path)) return CREATE_EXISTS;
-  handle_ = openFile(path, IO_MODE_WRITE);
+  if (std::optional<FileHandle> hosted = offerFileToHost(path, IO_MODE_WRITE)) {
+    handle_ = std::move(*hosted);
+  } else {
+    handle_ = openFileStandardOnly(path, IO_MODE_WRITE);
+    if (handle_) pathOnDisk_ = path;
+  }
   return handle_ ? CREATE_OK : CREATE_CANNOT_CREATE;
+}
+
+void SegmentFile::discard() {
+  handle_.close();
+  if (!pathOnDisk_.empty()) std::remove(pathOnDisk_.c_str());
 }
 
 std::optional<uint64_t> SegmentFile::append(std::initializer_list<ByteSpan> pieces, uint64_t zeroCount) {

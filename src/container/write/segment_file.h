@@ -17,6 +17,9 @@ class SegmentFile {
   CreateResult create(const std::string& path);
   // False if written data was lost.
   [[nodiscard]] bool close() { return handle_.close(); }
+  // Closes the file and removes it, for one that holds nothing of use. A host's IoInterface cannot remove files, so
+  // there it is only closed.
+  void discard();
 
   // Where the next atom will start.
   uint64_t length() const { return atomsEnd_; }
@@ -31,6 +34,7 @@ class SegmentFile {
   bool fillToAtomsEnd();
 
   FileHandle handle_;
+  std::string pathOnDisk_;  // empty for a host's file
   uint64_t written_ = 0;
   uint64_t atomsEnd_ = 0;  // beyond `written_` while the last atom is torn
 };

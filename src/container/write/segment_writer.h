@@ -29,7 +29,8 @@ class SegmentWriter {
   // Checks the parameters and makes the header, which repeats parts of `model`: as a rule the first frame, and never a
   // dropped one. CREATE_OK if `create` can go on to make the file; no file is made here.
   virtual CreateResult prepare(const FrameAtoms& model) = 0;
-  // Prepares, and then makes the file and writes the header. No file is made for parameters that are refused.
+  // Prepares, and then makes the file and writes the header. No file is made for parameters that are refused, and on
+  // disk none is left whose header could not be written.
   virtual CreateResult create(const FrameAtoms& model) = 0;
   // WRITE_SEGMENT_FULL writes nothing.
   virtual WriteResult writeVideoFrame(const FrameAtoms& frame) = 0;

@@ -11,6 +11,8 @@
 #include "decode/write/trim_markers.h"
 #include "runtime/binary_file.h"
 #include "runtime/paths.h"
+#include "runtime/replace_file.h"
+#include "runtime/text_file.h"
 
 namespace k7z {
 namespace {
@@ -57,6 +59,7 @@ bool firstFrameParses(ClipReader& reader, uint64_t frame) {
 ClipFormat formatOfCopy(ClipReader& reader, const TrimRequest& request, bool withAudio) {
   const ClipInfo& info = reader.info();
   ClipFormat format = ClipFormat::like(info);
+  format.fixedStreamOrder = true;  // as the source's reader hands them over
   if (withAudio) format.addAudioLike(info, info.audioChannelFlags);
   format.frameRate = frameRateTableEntry(request.frameRateIndex, format.frameRate);
   format.markers = trimMarkers(reader, request.firstFrame, request.lastFrame);
@@ -150,12 +153,36 @@ class NewTimecode {
   std::optional<Timecode> timecode_;
 };
 
-// The copy of the range, set up and checked as far as that can be done before anything is written.
+// The text of the camera's LUT file, which a copy takes along. Read whole before anything is written, so that a file
+// that is gone or cannot be read leaves nothing behind.
+class LutCopy {
+ public:
+  LutCopy(LutHandle handle, const std::string& clipPath) {
+    const std::shared_ptr<const LoadedLut> lut = findLoadedLut(handle);
+    if (!lut) return;
+    target_ = siblingPath(clipPath, safeFileName(lut->fileName));
+    // A frame saved beside its clip finds the LUT there already.
+    if (isSameFile(lut->fileName, target_)) return;
+    WholeFile file = readWholeFile(lut->fileName, TextFile::kMaxSize);
+    require(file.state == WholeFile::State::Loaded && !file.bytes.empty(), TRIM_READ_FAILED);
+    text_ = std::move(file.bytes);
+  }
+
+  void write() const { require(text_.empty() || writeWholeFile(target_, text_), TRIM_WRITE_FAILED); }
+
+ private:
+  std::string target_;
+  std::string text_;
+};
+
+// The copy of the range, set up and checked as far as that can be done before anything is written. What it begins
+// with is read here: the first frame, the pixel map and the first audio block.
 class RangeCopy {
  public:
   RangeCopy(ClipReader& reader, const TrimRequest& request)
       : reader_(reader),
         request_(request),
+        frameCount_(request.lastFrame - request.firstFrame + 1),
         withAudio_(request.withAudio && reader.files().totalAudioSamples() != 0),
         writer_(request.path, formatOfCopy(reader, request, withAudio_)),
         absolute_(request.startAbsoluteTimecode, writer_.format()),
@@ -164,24 +191,21 @@ class RangeCopy {
     if (hasTwoStreams(reader.info())) second_.emplace(reader, VideoStream::B);
     // A clip cannot begin with a frame that the writer would refuse either.
     require(writer_.canBeginWith(read(0)), TRIM_READ_FAILED);
+    if (withAudio_) audio_.emplace(reader, request.firstFrame, frameCount_);
   }
 
   void run(FunctionRef<bool(uint64_t frame)> onFrame) {
-    const uint64_t frameCount = request_.lastFrame - request_.firstFrame + 1;
-    std::optional<AudioCopy> audio;
-    if (withAudio_) audio.emplace(reader_, request_.firstFrame, frameCount);
-
     bool stopped = false;
-    for (uint64_t n = 0; n < frameCount && !stopped; ++n) {
+    for (uint64_t n = 0; n < frameCount_ && !stopped; ++n) {
       // The first frame is still in the buffers from the check.
       const FrameWrite written = writer_.writeVideoFrame(n == 0 ? frame_ : read(n));
       // The writer takes every frame that a clip can hold, so one that it refuses is damaged.
       require(!written.refused, TRIM_READ_FAILED);
       require(written.stored, TRIM_WRITE_FAILED);
-      if (audio) audio->keepUpWith(n + 1, writer_);
+      if (audio_) audio_->keepUpWith(n + 1, writer_);
       stopped = !onFrame(request_.firstFrame + n);
     }
-    if (audio && !stopped) audio->copyRest(writer_);
+    if (audio_ && !stopped) audio_->copyRest(writer_);
     require(writer_.close(), TRIM_WRITE_FAILED);
   }
 
@@ -196,6 +220,7 @@ class RangeCopy {
 
   ClipReader& reader_;
   const TrimRequest& request_;
+  const uint64_t frameCount_;
   const bool withAudio_;
   ClipWriter writer_;
   const NewTimecode absolute_;
@@ -203,6 +228,7 @@ class RangeCopy {
   FrameSource first_;
   std::optional<FrameSource> second_;
   FrameAtoms frame_;
+  std::optional<AudioCopy> audio_;
 };
 
 }  // namespace
@@ -215,9 +241,8 @@ TrimCode trimClip(ClipReader& reader, const TrimRequest& request, FunctionRef<bo
   if (request.path.empty()) return TRIM_BAD_TARGET;
   if (!firstFrameParses(reader, request.firstFrame)) return TRIM_READ_FAILED;
   RangeCopy copy(reader, request);
-
-  const std::shared_ptr<const LoadedLut> lut = findLoadedLut(info.look.userLut);
-  if (lut && !copyFile(lut->fileName, siblingPath(request.path, safeFileName(lut->fileName)))) return TRIM_WRITE_FAILED;
+  const LutCopy lut(info.look.userLut, request.path);
+  lut.write();
   copy.run(onFrame);
   return TRIM_FINISHED;
 } catch (const TrimFailure& failure) {
