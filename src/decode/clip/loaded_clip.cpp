@@ -117,8 +117,8 @@ void LoadedClip::keepLatestLookLut(HeldLut lut) {
 ClipProcessingRecord LoadedClip::defaultProcessingRecord() {
   ClipProcessingRecord record = asShotSettings_;
   HeldLut creativeLut;
-  readLookOver(SidecarDocument(sidecarPath_), record,
-               creativeLut);  // Nothing more of the look, or none, if unreadable.
+  // Nothing more of the look, or none of it, if unreadable.
+  readLookOver(SidecarDocument(sidecarPath_), record, creativeLut);
   keepLatestLookLut(std::move(creativeLut));
   return record;
 }
