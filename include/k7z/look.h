@@ -10,15 +10,21 @@
 
 /**
  * Fills the record with the settings that the camera recorded. Its creativeLut, the camera's 3D LUT, is the .cube file
- * that the clip names, looked for beside the clip only, and is loaded while the clip is open.
+ * that the clip names, looked for beside the clip only, and stays loaded while the clip is open.
  */
 K7Z_API void K7Z_AAO(ClipHandle* clip, ClipProcessingRecord* record);
 
 /**
  * Fills the record with those settings and, over them, the look that the sidecar holds now. Start from these. The
  * look's .cube file is looked for where the sidecar says (a relative path from the sidecar's folder), then by its file
- * name beside the sidecar, never in the current folder, and is loaded while the clip is open. A place where there is
- * no such file, or that this user may not open, as in another user's home, is passed over.
+ * name beside the sidecar, never in the current folder. A place where there is no such file, or that this user may not
+ * open, as in another user's home, is passed over.
+ *
+ * While the clip is open it keeps the table of the look that it was opened with, which a decode without a record
+ * uses, and the four latest tables that this has given out. A creativeLut that this gave names its table until four
+ * other tables have been given out after it; a record that names it then decodes as one without a creative LUT, never
+ * with another table. A decode already under way keeps its table to the end. To keep one longer, load the file that
+ * K7Z_HAB names with K7Z_HAA while it still holds that table: the load gives the same handle.
  *
  * This cannot fail. A sidecar that cannot be read now gives the settings as shot, and a look whose .cube file is
  * missing, malformed or cannot be read has creativeLut and creativeLutEnabled 0, unless the file beside the sidecar
@@ -30,7 +36,7 @@ K7Z_API void K7Z_AAN(ClipHandle* clip, ClipProcessingRecord* record);
 /**
  * Saves the record as the sidecar's look, and keeps all else in that file. A decode without a record of its own uses
  * the new look once the clip has been opened again. Its creativeLut is stored as the file that the table was loaded
- * from, as K7Z_HAB names it.
+ * from, as K7Z_HAB names it; one that names no table, or a released one, stores none.
  *
  * @return 1 if written. On 0 the sidecar keeps its old text, except after a failure through a host's IoInterface that
  *         io.h describes. A sidecar that exists but cannot be read, or parsed to its end, is left untouched, unless it

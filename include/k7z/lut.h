@@ -28,8 +28,9 @@ K7Z_API const char* K7Z_HAB(uint64_t lut);
 K7Z_API uint32_t K7Z_HAD(uint64_t lut);
 
 /**
- * Releases one load of a table and sets `*lut` to 0. A table that an open clip uses, as the camera's or as that of a
- * sidecar look, stays loaded until the clip is closed; released handles are never given out again.
+ * Releases one load of a table and sets `*lut` to 0. A table that an open clip uses stays loaded as long as look.h
+ * says for K7Z_AAO and K7Z_AAN. Released handles are never given out again, and a ClipProcessingRecord whose
+ * creativeLut names a released table decodes as one without a creative LUT.
  */
 K7Z_API void K7Z_HAC(uint64_t* lut);
 

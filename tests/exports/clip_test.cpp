@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -37,14 +38,34 @@ std::string cubeOfOneColor(const char* color, int edge = 17) {
   return text;
 }
 
-// Green less red at a grey patch of the chart, decoded through the clip's own 3D LUT.
-double greenOverRed(ClipHandle* clip) {
-  ClipProcessingRecord look{.version = CLIP_PROCESSING_RECORD_VERSION, .size = sizeof look};
-  K7Z_AAO(clip, &look);
+// The chart decoded at half size, with the look in colour version 4.
+Picture pictureWith(ClipHandle* clip, ClipProcessingRecord look) {
   look.colorVersion = COLOR_VERSION_4;
   Picture picture(clip, DECODE_HALF_RES_PREMIUM, PIXEL_RGB16);
   EXPECT_EQ(picture.decode(clip, 0, &look), STATUS_OK);
+  return picture;
+}
+
+// Green less red at a grey patch of the chart.
+double greenOverRed(ClipHandle* clip, const ClipProcessingRecord& look) {
+  const Picture picture = pictureWith(clip, look);
   return picture.at(60, 2)[1] - picture.at(60, 2)[0];
+}
+
+// Through the clip's own 3D LUT.
+double greenOverRed(ClipHandle* clip) {
+  ClipProcessingRecord look{.version = CLIP_PROCESSING_RECORD_VERSION, .size = sizeof look};
+  K7Z_AAO(clip, &look);
+  return greenOverRed(clip, look);
+}
+
+// Through a table of the host's.
+double greenOverRed(ClipHandle* clip, uint64_t lut) {
+  ClipProcessingRecord look{.version = CLIP_PROCESSING_RECORD_VERSION, .size = sizeof look};
+  K7Z_AAO(clip, &look);
+  look.creativeLut = lut;
+  look.creativeLutEnabled = 1;
+  return greenOverRed(clip, look);
 }
 
 // Every answer that a handle without a clip gives.
@@ -487,6 +508,91 @@ TEST(Look, AnEditedLutIsReadAgainByTheNextOpen) {
   EXPECT_GT(greenOverRed(before), 0.1);
   EXPECT_NE(before.settings().creativeLut, after.settings().creativeLut);
   K7Z_HAI();
+}
+
+// The string hash of the C++ library: 8-byte words, each mixed by a bijection and folded into the state, then the
+// last bytes. A word placed after two texts' difference can be chosen to cancel it.
+constexpr uint64_t kHashMultiplier = 0xc6a4a7935bd1e995;
+constexpr uint64_t kHashSeed = 0xc70f6907;
+
+uint64_t shiftMix(uint64_t value) { return value ^ (value >> 47); }  // its own inverse
+uint64_t mixWord(uint64_t word) { return shiftMix(word * kHashMultiplier) * kHashMultiplier; }
+
+uint64_t unmixWord(uint64_t mixed) {
+  uint64_t inverse = kHashMultiplier;  // right to 3 bits; each Newton step doubles them
+  for (int step = 0; step < 5; ++step) inverse *= 2 - kHashMultiplier * inverse;
+  return shiftMix(mixed * inverse) * inverse;
+}
+
+// The state after `words`, a multiple of 8 bytes at the start of a text of `length` bytes.
+uint64_t hashStateAfter(std::string_view words, size_t length) {
+  uint64_t state = kHashSeed ^ (length * kHashMultiplier);
+  for (size_t at = 0; at < words.size(); at += 8) {
+    uint64_t word;
+    std::memcpy(&word, words.data() + at, sizeof word);
+    state = (state ^ mixWord(word)) * kHashMultiplier;
+  }
+  return state;
+}
+
+// Two tables of one colour each, teal and magenta, in texts of one length and one std::hash: after the rows, a
+// comment of 8 bytes that differs between the two.
+std::pair<std::string, std::string> cubesOfOneHash() {
+  std::string teal = cubeOfOneColor("0.2 0.4 0.4"), magenta = cubeOfOneColor("0.4 0.2 0.4");
+  for (std::string* text : {&teal, &magenta}) text->append(8 - text->size() % 8, '#');
+  const size_t length = teal.size() + 8 + 1;
+  const uint64_t difference = hashStateAfter(teal, length) ^ hashStateAfter(magenta, length);
+  for (uint64_t word = 0x2020202020202020;; ++word) {
+    const uint64_t other = unmixWord(difference ^ mixWord(word));
+    char bytes[2][8];
+    std::memcpy(bytes[0], &word, 8);
+    std::memcpy(bytes[1], &other, 8);
+    if (std::ranges::any_of(bytes[1], [](char c) { return c == '\n' || c == '\r'; })) continue;  // would end the line
+    teal.append(bytes[0], 8).append("\n");
+    magenta.append(bytes[1], 8).append("\n");
+    return {teal, magenta};
+  }
+}
+
+// A file is read again when its text changes, even to one of the same size and the same std::hash.
+TEST(Look, AnEditToATextOfTheSameHashIsReadAgain) {
+  const auto [teal, magenta] = cubesOfOneHash();
+  ASSERT_EQ(teal.size(), magenta.size());
+  ASSERT_EQ(std::hash<std::string_view>()(teal), std::hash<std::string_view>()(magenta));
+  const TempFolder folder;
+  const HostClip clip(writeClip(clipOfScene(chartScene, 128, 64), folder.path()));
+  const std::string path = folder / "look.cube";
+  writeFileText(path, teal);
+  uint64_t before = K7Z_HAA(path.c_str(), nullptr);
+  writeFileText(path, magenta);
+  uint64_t after = K7Z_HAA(path.c_str(), nullptr);
+  EXPECT_NE(after, before);
+  EXPECT_GT(greenOverRed(clip, before), 0.1);
+  EXPECT_LT(greenOverRed(clip, after), -0.1);
+  for (uint64_t* lut : {&before, &after}) K7Z_HAC(lut);
+}
+
+// An open clip keeps the tables of the last four looks that it gave out. A record that names one released since
+// decodes as one without a creative LUT.
+TEST(Look, ARecordWhoseTableIsReleasedDecodesWithoutOne) {
+  const TempFolder folder;
+  const HostClip clip(writeClip(clipOfScene(chartScene, 128, 64), folder.path()));
+  writeFileText(K7Z_AAH(clip), sidecarNaming("look.cube"));
+  writeFileText(folder / "look.cube", cubeOfOneColor("0.2 0.4 0.4"));
+  ClipProcessingRecord first = clip.settings();
+  first.creativeLutEnabled = 1;
+  EXPECT_GT(greenOverRed(clip, first), 0.1);
+
+  std::vector<uint64_t> later;
+  for (const char* blue : {"0.1", "0.2", "0.3", "0.4"}) {
+    writeFileText(folder / "look.cube", cubeOfOneColor(("0.4 0.2 " + std::string(blue)).c_str()));
+    later.push_back(clip.settings().creativeLut);
+  }
+  EXPECT_EQ(K7Z_HAD(first.creativeLut), 0u);
+  for (const uint64_t lut : later) EXPECT_EQ(K7Z_HAD(lut), 17u);
+  ClipProcessingRecord without = first;
+  without.creativeLutEnabled = 0;
+  EXPECT_TRUE(pictureWith(clip, first).bytes == pictureWith(clip, without).bytes);
 }
 
 }  // namespace

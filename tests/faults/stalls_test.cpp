@@ -38,15 +38,22 @@ class Stalls : public testing::Test {
   template <typename Result>
   static std::pair<bool, Result> whileParsing(const std::function<void()>& load,
                                               const std::function<Result()>& meanwhile) {
+    return whileAllocating(kLatticeBytes, load, meanwhile);
+  }
+
+  // The same, at the allocation of `bytes`.
+  template <typename Result>
+  static std::pair<bool, Result> whileAllocating(size_t bytes, const std::function<void()>& load,
+                                                 const std::function<Result()>& meanwhile) {
     std::future<Result> other;
     bool finished = false;
-    pauseAtAllocation(kLatticeBytes, [&] {
+    pauseAtAllocation(bytes, [&] {
       other = std::async(std::launch::async, meanwhile);
       finished = other.wait_for(kPatience) == std::future_status::ready;
     });
     load();
     pauseAtAllocation(0, nullptr);
-    EXPECT_TRUE(other.valid()) << "the load parsed no table";
+    EXPECT_TRUE(other.valid()) << "the load made no allocation of " << bytes << " bytes";
     return {finished, other.valid() ? other.get() : Result()};
   }
 };
@@ -99,6 +106,38 @@ TEST_F(Stalls, TwoLoadsOfAFileAtOnceShareATable) {
   EXPECT_EQ(K7Z_HAD(handle), kEdge);
   K7Z_HAC(&second);
   EXPECT_EQ(K7Z_HAD(handle), 0u);
+}
+
+// A clip lets go of the table of a look that it gave out four tables ago, even while a decode with it is under way:
+// that decode keeps the table to the end.
+TEST_F(Stalls, ADecodeKeepsItsTableWhileTheClipLetsItGo) {
+  const TempFolder folder;
+  const HostClip clip(writeClip(clipOfScene(chartScene, 128, 64), folder.path()));
+  writeFileText(K7Z_AAH(clip),
+                R"(<sidecar version="2.0"><looks><primary value="1"/><looklist><look id="1"><lookmodules>)"
+                R"(<module name="K7ZIPS"><creative3dlut type="path" lut_path="look.cube"/></module>)"
+                "</lookmodules></look></looklist></looks></sidecar>");
+  writeFileText(folder / "look.cube", cubeOfOneColor("0.2 0.4 0.4", 17));
+  ClipProcessingRecord look = clip.settings();
+  look.creativeLutEnabled = 1;
+  look.colorVersion = COLOR_VERSION_4;
+  Picture picture(clip, DECODE_HALF_RES_PREMIUM, PIXEL_RGB16);
+
+  // The decode's own lattice, into which it bakes the table.
+  constexpr size_t kGradeLatticeBytes = size_t{33} * 33 * 33 * 16;
+  const auto rewriteFourTimes = std::function<uint32_t()>([&] {
+    for (const char* blue : {"0.1", "0.2", "0.3", "0.4"}) {
+      writeFileText(folder / "look.cube", cubeOfOneColor(("0.4 0.2 " + std::string(blue)).c_str(), 17));
+      clip.settings();
+    }
+    return K7Z_HAD(look.creativeLut);
+  });
+  ApiStatus status = STATUS_INTERNAL_ERROR;
+  EXPECT_EQ(whileAllocating(kGradeLatticeBytes, std::function<void()>([&] { status = picture.decode(clip, 0, &look); }),
+                            rewriteFourTimes),
+            std::pair(true, 0u));
+  EXPECT_EQ(status, STATUS_OK);
+  EXPECT_GT(picture.at(60, 2)[1] - picture.at(60, 2)[0], 0.1);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <k7z/k7z.h>
 #include <sched.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <set>
 #include <vector>
@@ -46,6 +47,18 @@ class LoadedLibrary {
     return clip;
   }
   ClipHandle* open(const std::string& path) const { return EXPORT(K7Z_AAC)(path.c_str()); }
+  // A copy of the sample clip in `folder`, whose sidecar's look is made to name "look.cube" in that folder once it is
+  // open.
+  ClipHandle* openWithLook(const TempFolder& folder) const {
+    const std::string path = folder / "B012_C034_0607XY_001.K7Z";
+    std::filesystem::copy_file(testDataPath("clips/jpeg2000/B012_C034_0607XY_001.K7Z"), path);
+    ClipHandle* clip = open(path);
+    writeFileText(sidecarPath(clip),
+                  R"(<sidecar version="2.0"><looks><primary value="1"/><looklist><look id="1"><lookmodules>)"
+                  R"(<module name="K7ZIPS"><creative3dlut type="path" lut_path="look.cube"/></module>)"
+                  "</lookmodules></look></looklist></looks></sidecar>");
+    return clip;
+  }
   void destroy(ClipHandle* clip) const { EXPORT(K7Z_AAA)(clip); }
   const char* sidecarPath(ClipHandle* clip) const { return EXPORT(K7Z_AAH)(clip); }
   ClipProcessingRecord look(ClipHandle* clip) const {
@@ -148,6 +161,38 @@ TEST(Lifetime, AnOpenClipHoldsEachTableOfItsLookOnce) {
   for (const uint64_t handle : handles) EXPECT_EQ(k7z.lutEdge(handle), kEdge);
   k7z.destroy(clip);
   for (const uint64_t handle : handles) EXPECT_EQ(k7z.lutEdge(handle), 0u);
+  k7z.finalize();
+  k7z.unload();
+}
+
+// A look whose .cube file is rewritten again and again, as one being graded elsewhere is, holds the tables of only
+// its four latest versions and that of the look that the clip was opened with.
+TEST(Lifetime, AnOpenClipHoldsTheTablesOfItsLatestLooksOnly) {
+  const LoadedLibrary k7z;
+  const TempFolder folder;
+  ClipHandle* clip = k7z.openWithLook(folder);
+  constexpr uint32_t kEdge = 65;
+  constexpr size_t kTableBytes = size_t{kEdge} * kEdge * kEdge * 16;
+
+  const size_t heap = liveHeapBytes();
+  std::vector<uint64_t> handles;
+  for (int edit = 0; edit < 100; ++edit) {
+    const std::string row = "0.2 0.4 0." + std::to_string(100 + edit) + "\n";
+    std::string text = "LUT_3D_SIZE " + std::to_string(kEdge) + "\n";
+    for (uint32_t entry = 0; entry < kEdge * kEdge * kEdge; ++entry) text.append(row);
+    writeFileText(folder / "look.cube", text);
+    handles.push_back(k7z.look(clip).creativeLut);
+  }
+  if (kHeapIsCounted) {
+    EXPECT_LE(liveHeapBytes(), heap + 5 * kTableBytes + 65536);
+  }
+  EXPECT_EQ(std::set<uint64_t>(handles.begin(), handles.end()).size(), handles.size());
+  std::vector<uint32_t> edges;
+  for (const uint64_t handle : handles) edges.push_back(k7z.lutEdge(handle));
+  std::vector<uint32_t> latest(handles.size());
+  std::fill(latest.end() - 4, latest.end(), kEdge);
+  EXPECT_EQ(edges, latest);
+  k7z.destroy(clip);
   k7z.finalize();
   k7z.unload();
 }

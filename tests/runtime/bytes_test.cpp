@@ -11,6 +11,7 @@
 #include "runtime/feature_flags.h"
 #include "runtime/md5.h"
 #include "runtime/numbers.h"
+#include "runtime/sha256.h"
 #include "support/test_data.h"
 
 namespace k7z::test {
@@ -66,6 +67,28 @@ TEST(Checksums, MatchThePublishedValues) {
     for (const uint8_t byte : Md5().update(bytesOf(text)).finish())
       hex += {"0123456789abcdef"[byte >> 4], "0123456789abcdef"[byte & 15]};
     EXPECT_EQ(hex, expected);
+  }
+}
+
+// The examples of FIPS 180-2, given whole and in pieces that cross the 64-byte blocks.
+TEST(Checksums, Sha256MatchesThePublishedValues) {
+  const auto hexOf = [](const Sha256::Digest& digest) {
+    std::string hex;
+    for (const uint8_t byte : digest) hex += {"0123456789abcdef"[byte >> 4], "0123456789abcdef"[byte & 15]};
+    return hex;
+  };
+  const std::string million(1000000, 'a');
+  const std::pair<std::string_view, std::string_view> digests[] = {
+      {"", "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
+      {"abc", "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
+      {"abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq",
+       "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1"},
+      {million, "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"}};
+  for (const auto& [text, expected] : digests) {
+    EXPECT_EQ(hexOf(Sha256().update(bytesOf(text)).finish()), expected);
+    Sha256 pieces;
+    for (size_t at = 0; at < text.size(); at += 37) pieces.update(bytesOf(text.substr(at, 37)));
+    EXPECT_EQ(hexOf(pieces.finish()), expected) << text.size();
   }
 }
 

@@ -1,6 +1,5 @@
 #include "color/lut/lut_registry.h"
 
-#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -8,6 +7,7 @@
 
 #include "color/lut/cube_file.h"
 #include "runtime/paths.h"
+#include "runtime/sha256.h"
 #include "runtime/text_file.h"
 
 namespace k7z {
@@ -17,15 +17,14 @@ enum class Holder { Host, Library };
 
 // What tells one version of a file from another. The whole text is read on every load anyway, and a host's
 // IoInterface knows no modification time, so the text itself decides: any edit counts, even one that keeps the size
-// and the time.
-struct FileVersion {
-  size_t size;
-  size_t digest;
+// and the time. A digest that a file cannot be made to share with another stands for the text, which would take as
+// much memory as the table.
+using FileVersion = Sha256::Digest;
 
-  bool operator==(const FileVersion&) const = default;
-};
-
-FileVersion versionOf(const TextFile& file) { return {file.text().size(), std::hash<std::string_view>()(file.text())}; }
+FileVersion versionOf(const TextFile& file) {
+  const std::string_view text = file.text();
+  return Sha256().update({reinterpret_cast<const uint8_t*>(text.data()), text.size()}).finish();
+}
 
 class LutRegistry {
  public:

@@ -46,7 +46,7 @@ std::unique_ptr<LoadedClip> LoadedClip::open(std::shared_ptr<ClipReader> reader,
 bool LoadedClip::adoptSidecar() {
   const SidecarDocument sidecar(sidecarPath_);
   if (sidecar.unreadable()) return false;
-  const LookRead look = readLookOver(sidecar, lookSettings_);
+  const LookRead look = readLookOver(sidecar, lookSettings_, lookLut_);
   if (look == LookRead::LutUnreadable) return false;
   sidecarRead_ = look == LookRead::Read;
   if (!sidecarRead_) {
@@ -88,28 +88,38 @@ const char* LoadedClip::timecode(uint64_t frame) {
 
 // ---- Looks ----
 
-LoadedClip::LookRead LoadedClip::readLookOver(const SidecarDocument& sidecar, ClipProcessingRecord& record) {
+LoadedClip::LookRead LoadedClip::readLookOver(const SidecarDocument& sidecar, ClipProcessingRecord& record,
+                                              HeldLut& creativeLut) {
   bool extendedHighlights = extendedHighlights_;
-  HeldLut creativeLut;
   const bool hasLooks = readLooks(sidecar, record, &extendedHighlights, creativeLut) != LookReadResult::NoLooks;
-  const bool lutUnreadable = creativeLut.sawUnreadableFile();
-  keepLookLut(std::move(creativeLut));
   if (hasLooks) setExtendedHighlights(extendedHighlights);
   clampProcessingRecord(record);
-  return lutUnreadable ? LookRead::LutUnreadable : hasLooks ? LookRead::Read : LookRead::NoLooks;
+  return creativeLut.sawUnreadableFile() ? LookRead::LutUnreadable : hasLooks ? LookRead::Read : LookRead::NoLooks;
 }
 
-void LoadedClip::keepLookLut(HeldLut lut) {
+void LoadedClip::keepLatestLookLut(HeldLut lut) {
   if (!lut.handle()) return;
-  lookLuts_.update([&](std::vector<HeldLut>& held) {
-    if (std::ranges::none_of(held, [&](const HeldLut& kept) { return kept.handle() == lut.handle(); }))
-      held.push_back(std::move(lut));
+  std::vector<HeldLut> dropped;  // Released once the lock is given back, which may free a table.
+  latestLookLuts_.update([&](std::vector<HeldLut>& held) {
+    const auto same = std::ranges::find(held, lut.handle(), &HeldLut::handle);
+    if (same != held.end()) {
+      dropped.push_back(std::move(*same));
+      held.erase(same);
+    }
+    held.push_back(std::move(lut));
+    if (held.size() > kLatestLookLuts) {
+      dropped.push_back(std::move(held.front()));
+      held.erase(held.begin());
+    }
   });
 }
 
 ClipProcessingRecord LoadedClip::defaultProcessingRecord() {
   ClipProcessingRecord record = asShotSettings_;
-  readLookOver(SidecarDocument(sidecarPath_), record);  // Nothing more of the look, or none of it, if unreadable.
+  HeldLut creativeLut;
+  // Nothing more of the look, or none of it, if unreadable.
+  readLookOver(SidecarDocument(sidecarPath_), record, creativeLut);
+  keepLatestLookLut(std::move(creativeLut));
   return record;
 }
 

@@ -84,9 +84,9 @@ class LoadedClip {
   LoadedClip(std::shared_ptr<ClipReader> reader, const std::string& path, std::vector<SideFile> sideFiles);
 
   enum class LookRead { NoLooks, Read, LutUnreadable };
-  // Keeps the look's table.
-  LookRead readLookOver(const SidecarDocument& sidecar, ClipProcessingRecord& record);
-  void keepLookLut(HeldLut lut);
+  // `creativeLut` holds the table that the record names.
+  LookRead readLookOver(const SidecarDocument& sidecar, ClipProcessingRecord& record, HeldLut& creativeLut);
+  void keepLatestLookLut(HeldLut lut);
   // Reads the sidecar once for all that the open takes from it. False if it or its look's table cannot be read.
   [[nodiscard]] bool adoptSidecar();
   void loadPixelFixes(std::span<const PixelFixEntry> userPoints);
@@ -106,10 +106,12 @@ class LoadedClip {
   bool sidecarRead_ = false;
   const ClipProcessingRecord asShotSettings_;
   ClipProcessingRecord lookSettings_;
-  // The creative LUTs of every look that has been read, one hold a table, so that each handle given out names its
-  // table while the clip is open. A look's file that is edited back to a text it had gives the table it gave then, so
-  // these are as many as the distinct tables.
-  Synchronized<std::vector<HeldLut>> lookLuts_;
+  // The creative LUT of lookSettings_, for as long as the clip is open.
+  HeldLut lookLut_;
+  // Those of the last kLatestLookLuts distinct tables that defaultProcessingRecord gave out, the latest last. A look
+  // whose file is rewritten again and again, as one being graded elsewhere is, keeps a few tables and not every one.
+  static constexpr size_t kLatestLookLuts = 4;
+  Synchronized<std::vector<HeldLut>> latestLookLuts_;
   std::atomic<bool> extendedHighlights_ = true;
   Synchronized<ColorMatch> colorMatch_;
   Synchronized<std::shared_ptr<const PixelFixList>> pixelFixes_;
