@@ -58,6 +58,10 @@ K7Z_API ClipHandle* K7Z_AAC(const char* path);
  * Closes the handle's clip, if any, and opens another.
  *
  * @param path  A movie file, or any segment of a K7Z clip: the others are found beside it, and so is its ZMD sidecar.
+ *              A relative path is taken from the current folder now: the clip's files on disk are known from then on
+ *              by their absolute paths, which every later read or save of the clip uses and which the exports that
+ *              answer its paths give, whatever folder is current by then. A file that a host's IoInterface serves keeps
+ *              the name that the interface was given.
  */
 K7Z_API ClipLoadState K7Z_AAE(ClipHandle* clip, const char* path);
 
@@ -192,7 +196,10 @@ K7Z_API const char* K7Z_ACU(ClipHandle* clip, int32_t index, int32_t* code);
 /** Number of media files: the segments of a K7Z clip, or 1. */
 K7Z_API uint64_t K7Z_ABY(ClipHandle* clip);
 
-/** The path of a media file, owned by the clip, and how many frames and audio blocks it holds. Null if out of range. */
+/**
+ * The path of a media file, owned by the clip, and how many frames and audio blocks it holds. Null if out of range. The
+ * path is absolute, for a clip that was opened by a relative one too, unless a host's IoInterface serves the file.
+ */
 K7Z_API const char* K7Z_ABZ(ClipHandle* clip, uint64_t file, uint64_t* frameCount, uint64_t* audioBlockCount);
 
 enum SideFileKind {
@@ -209,7 +216,7 @@ enum SideFileKind {
  */
 K7Z_API uint64_t K7Z_ACL(ClipHandle* clip);
 
-/** The path of one of those. @return Its SideFileKind. */
+/** The path of one of those: absolute, as K7Z_ABZ says. @return Its SideFileKind. */
 K7Z_API uint32_t K7Z_ACM(ClipHandle* clip, uint64_t index, StringSink* path);
 
 /**

@@ -50,7 +50,10 @@ K7Z_API uint32_t K7Z_AAT(ClipHandle* clip);
 /** The ColorVersionCode that the camera showed the clip with. 3 if no clip is loaded. */
 K7Z_API int32_t K7Z_ACG(ClipHandle* clip);
 
-/** Where the sidecar is or would be. Owned by the clip. */
+/**
+ * Where the sidecar is or would be, beside the clip's file: an absolute path, as K7Z_ABZ says, which K7Z_AAN and
+ * K7Z_AAP use from any current folder. Owned by the clip.
+ */
 K7Z_API const char* K7Z_AAH(ClipHandle* clip);
 
 /** Whether a sidecar with looks was there when the clip was opened. */

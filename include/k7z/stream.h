@@ -107,7 +107,8 @@ typedef struct RecorderHandle RecorderHandle;
  * the file that a start packet transferred. Sound and other tracks are not recorded. The clip stays open, whatever
  * headers and trailers follow, until K7Z_GAF or K7Z_GAA.
  *
- * @param folder      Is copied.
+ * @param folder      Is copied; a relative one is taken from the current folder now, and not when the clip's
+ *                    header comes (see writing.h).
  * @param reelNumber  1 to 999, as is `clipNumber`. Otherwise frames answer 5 until K7Z_GAF has given valid ones.
  * @return Null when memory is short.
  */

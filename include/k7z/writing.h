@@ -70,7 +70,9 @@ typedef ApiBool (*TrimCallback)(TrimCode code, void* user, uint64_t frame, uint6
  *   whose header could not be written is removed on disk; through the host's IoInterface it is left, empty or cut
  *   short, and does not open.
  *
- * @param folder          Must exist and hold no file that ends in ".K7Z".
+ * @param folder          Must exist and hold no file that ends in ".K7Z". A relative one is taken from the current
+ *                        folder now, so the trim writes there whatever folder is current while it runs, unless a
+ *                        host's IoInterface is installed, which is given the names as the host gave them.
  * @param withAudio       Not 0 to copy the sound, unless the frame rate changes.
  * @param callback        May be null.
  * @param frameRateIndex  0 keeps the rate. For clips of up to 100 frames a second, 1 to 15 give 23.976, 24, 25, 29.97,
@@ -104,6 +106,9 @@ K7Z_API TrimCode K7Z_ABV(ClipHandle* clip, const char* path, uint64_t frame);
  * These writers, and the recorder of stream.h, make FOLDER/NAME.ZDC/NAME_001.K7Z and so on. NAME is as a camera's:
  * camera letter and reel number, position letter and clip number, today's month and day, and the header's two closing
  * characters. A second clip from the same header on the same day therefore needs other numbers or another folder.
+ * A relative FOLDER is taken from the current folder when the writer or recorder is made, and all of its clip's files
+ * go there, whatever folder is current when they are made; while a host's IoInterface is installed then, the
+ * interface is given the names as the host gave them.
  */
 
 /** One of the CLIP_WRITER_ values. */
@@ -130,6 +135,8 @@ typedef struct FileWriterHandle FileWriterHandle;
 /**
  * Starts a clip. Its reel and clip numbers are the header's, or 1 where that has none.
  *
+ * @param folder     A relative one is taken from the current folder now (see above), although the first frame makes
+ *                   the clip's first file.
  * @param header     The clip-header atom. Bytes beyond the first 4096 are the pixel-map atom, padded to a multiple of
  *                   4096.
  * @param withAudio  Not 0 if K7Z_JAD will be used.
@@ -167,7 +174,8 @@ typedef struct AtomWriterHandle AtomWriterHandle;
  * Makes a writer for a stream of version-6 atoms, each padded to a multiple of 4096. The host collects the bytes in a
  * buffer of its own, in pieces of any size, and calls K7Z_ICD whenever K7Z_ICC answers 0.
  *
- * @param folder           Is copied.
+ * @param folder           Is copied; a relative one is taken from the current folder now (see above), and not
+ *                         when the clip's header comes.
  * @param reelNumber       1 to 999, as is `clipNumber`; anything else is 1.
  * @param segmentLimitGiB  At most 1024. Below 4, segments end at 4 GiB.
  */

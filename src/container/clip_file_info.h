@@ -26,6 +26,9 @@ struct ClipFileInfo {
   uint64_t audioBlockCount = 0;
   uint64_t audioSampleCount = 0;  // for each channel
 
+  // The file as it was opened (FileHandle::name): on disk its absolute path, which a later change of the current
+  // folder does not move, or the name that a host's interface was given.
+  std::string path;
   std::string fileName;  // as recorded in the header, which need not be the file's name today
   ClipUuid clipId{};
   decltype(ClipInfo::rawHeader) rawHeader{};

@@ -52,7 +52,7 @@ void ClipFileSet::releaseHandles() {
 std::optional<ClipFileSet::SegmentSummary> ClipFileSet::segmentName(size_t segment) const {
   if (segment >= segments_.size()) return std::nullopt;
   const ClipSegment& found = segments_[segment];
-  return SegmentSummary{found.path, found.info.videoFrameCount, found.info.audioBlockCount};
+  return SegmentSummary{found.info.path, found.info.videoFrameCount, found.info.audioBlockCount};
 }
 
 std::optional<FileRange> ClipFileSet::frameLocation(size_t segment, VideoStream stream, uint64_t frame) const {

@@ -46,6 +46,10 @@ class ClipFileSet {
   void releaseHandles();
 
   ClipKind kind() const { return segments_.empty() ? CLIP_KIND_NONE : segments_.front().mediaFile->kind(); }
+  // The file that the clip was opened by, as it was opened (ClipFileInfo::path). Every other file of the clip is found
+  // from it, so on disk, where it is absolute, they are the same files from any current folder. Empty while no clip is
+  // open.
+  const std::string& path() const { return path_; }
   size_t segmentCount() const { return segments_.size(); }
   std::optional<SegmentSummary> segmentName(size_t segment) const;
   // Here frames and blocks are counted from 0 within their segment.
@@ -103,7 +107,6 @@ class ClipFileSet {
  private:
   struct ClipSegment {
     std::unique_ptr<MediaFile> mediaFile;
-    std::string path;
     ClipFileInfo info;
   };
 
@@ -156,6 +159,7 @@ class ClipFileSet {
   bool decodeFrameItems(uint64_t n, VideoStream stream, const FrameVisitor& visitor);
 
   std::vector<ClipSegment> segments_;  // by rising number
+  std::string path_;                   // path()
   MovieMediaFile* movie_ = nullptr;    // the only segment, if that is a movie
   Totals totals_;
   int64_t frameHeaderReadSize_ = -1;  // where the read of a movie frame starts

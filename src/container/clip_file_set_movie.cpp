@@ -54,7 +54,9 @@ OpenResult ClipFileSet::openMovieFile(const std::string& path, ClipInfo& info, M
   ClipFileInfo fileInfo;
   if (const OpenResult result = movie->open(path, fileInfo, store); result != OPEN_OK) return result;
   movie_ = movie.get();
-  segments_.push_back({std::move(movie), path, std::move(fileInfo)});
+  if (fileInfo.path.empty()) fileInfo.path = path;  // from a reader that does not name the file it opened
+  path_ = fileInfo.path;
+  segments_.push_back({std::move(movie), std::move(fileInfo)});
   return adoptMovieFile(info, store);
 } catch (const std::exception&) {
   return OPEN_FAILED;

@@ -109,8 +109,9 @@ OpenResult ClipFileSet::openK7ZSegments(const std::string& path, ClipInfo& info,
   auto file = std::make_unique<K7ZFile>();
   ClipFileInfo fileInfo;
   if (const OpenResult result = file->open(path, fileInfo); result != OPEN_OK) return result;
-  segments_.push_back({std::move(file), path, std::move(fileInfo)});
-  if (!openNeighbours(SegmentName(path))) return OPEN_READ_FAILED;
+  path_ = fileInfo.path;
+  segments_.push_back({std::move(file), std::move(fileInfo)});
+  if (!openNeighbours(SegmentName(path_))) return OPEN_READ_FAILED;
   return adoptSegments(info) && describeK7ZClip(info, store) ? OPEN_OK : OPEN_BAD_FILE;
 }
 
@@ -145,7 +146,7 @@ std::optional<ClipFileSet::ClipSegment> ClipFileSet::openNeighbour(const std::op
   const OpenResult result = file->open(*path, fileInfo);
   failed = result == OPEN_READ_FAILED;
   if (result != OPEN_OK || recordingTraits(fileInfo) != recordingTraits(segments_.front().info)) return std::nullopt;
-  return ClipSegment{std::move(file), *path, std::move(fileInfo)};
+  return ClipSegment{std::move(file), std::move(fileInfo)};
 }
 
 void ClipFileSet::addSegmentTotals(const ClipFileInfo& file) {

@@ -23,7 +23,7 @@ bool BinaryFile::openForReading(const std::string& path, bool hostOnly) {
   close();
   handle_ = openToRead(path, hostOnly ? IoRoute::HostOnly : IoRoute::HostFirst);
   if (!handle_) return false;
-  readPath_ = path;
+  readPath_ = handle_.name();
   size_ = *handle_.sizeWhenOpened();
   servedByHost_ = handle_.servedByHost();
   return true;

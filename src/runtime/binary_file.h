@@ -12,6 +12,9 @@ namespace k7z {
 class BinaryFile {
  public:
   [[nodiscard]] bool openForReading(const std::string& path, bool hostOnly = false);
+  // Of a file opened for reading: the file that was opened (FileHandle::name), which reopen opens again from any
+  // current folder.
+  const std::string& path() const { return readPath_; }
   // After an open for reading that failed: whether the file is there all the same (FileHandle::existsButFailed).
   bool existsButFailed() const { return handle_.existsButFailed(); }
   // Of a file opened for reading: whether a host's interface served the open (FileHandle::servedByHost).

@@ -140,6 +140,8 @@ WholeFile readWholeFile(const std::string& path, uint64_t maxSize) {
   return {Loaded, std::move(bytes), file.name()};
 }
 
+std::string pathToKeep(const std::string& path) { return path.empty() || hasIoInterface() ? path : absolutePath(path); }
+
 void installIoInterface(IoInterface* host) { hostInterface = host; }
 void removeIoInterface() { hostInterface = nullptr; }
 bool hasIoInterface() { return hostInterface != nullptr; }

@@ -105,6 +105,11 @@ struct WholeFile {
 // Through openToRead.
 WholeFile readWholeFile(const std::string& path, uint64_t maxSize);
 
+// A path that is kept to be opened later, fixed now as an open on disk names a file (FileHandle::name): a relative one
+// is joined to the current folder, so that a later change of folder does not move it. As given while a host's
+// interface is installed, which is offered every file under the host's own name first; and an empty one stays empty.
+std::string pathToKeep(const std::string& path);
+
 // Whether the file can be opened for reading.
 bool fileExists(const std::string& path);
 

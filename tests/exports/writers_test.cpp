@@ -376,5 +376,80 @@ TEST_F(Writers, AStereoCodeChoosesThePositionLetter) {
   }
 }
 
+// ---- A relative folder ----
+
+// Makes another folder current for as long as it lives, and then goes back to the one that was.
+class CurrentFolder {
+ public:
+  explicit CurrentFolder(const std::string& folder) : before_(std::filesystem::current_path()) { change(folder); }
+  ~CurrentFolder() { std::filesystem::current_path(before_); }
+  void change(const std::string& folder) { std::filesystem::current_path(folder); }
+
+ private:
+  const std::filesystem::path before_;
+};
+
+// A writer that is given a relative folder writes its clip in the folder that this named when the writer was made,
+// although the host has changed folder before the clip's files are made, and a folder of that name in the new current
+// folder stays empty.
+TEST(RelativeFolders, AWriterWritesWhereItsFolderWasWhenItWasMade) {
+  const ClipDescription take = noiseTake(0x601, 2, PictureCodec::Dct);
+  const auto frames = [&](const std::function<ClipWriterStatus(const Bytes&)>& write, ClipWriterStatus ok) {
+    for (size_t n = 0; n < 2; ++n) EXPECT_EQ(write(frameAtom(take, n)), ok) << n;
+  };
+  // Each makes a writer for "out", lets the host change folder and then writes the take.
+  using Writer = std::function<void(const std::function<void()>& changeFolder)>;
+  const struct {
+    const char* name;
+    Writer write;
+  } writers[] = {
+      {"K7Z_JAB",
+       [&](const auto& changeFolder) {
+         const FileWriter writer(headerAtom(take), false, "out");
+         changeFolder();
+         frames([&](const Bytes& atom) { return writer.frame(atom); }, CLIP_WRITER_OK);
+       }},
+      {"K7Z_ICB",
+       [&](const auto& changeFolder) {
+         const Owned<AtomWriterHandle, K7Z_ICA> writer(K7Z_ICB("out", 7, 8, 0));
+         changeFolder();
+         const auto consume = [&](const Bytes& atom) {
+           Bytes bytes = padded(atom);
+           auto filled = static_cast<int32_t>(bytes.size());
+           return K7Z_ICD(writer, bytes.data(), &filled, nullptr, nullptr);
+         };
+         EXPECT_EQ(consume(headerAtom(take)), CLIP_WRITER_CREATED);
+         frames(consume, CLIP_WRITER_OK);
+       }},
+      {"K7Z_GAB",
+       [&](const auto& changeFolder) {
+         const Owned<RecorderHandle, K7Z_GAA> recorder(K7Z_GAB("out", 7, 8));
+         changeFolder();
+         Packetizer camera;
+         const auto send = [&](const Bytes& atom) {
+           StreamFeedResult result = 0;
+           for (const Bytes& bytes : camera.split(padded(atom))) result = K7Z_GAC(recorder, bytes.data(), bytes.size());
+           return result;
+         };
+         EXPECT_EQ(send(headerAtom(take)), FEED_MORE);
+         frames(send, FEED_FRAME);
+       }},
+  };
+  for (const auto& [name, write] : writers) {
+    SCOPED_TRACE(name);
+    const TempFolder work, other;
+    std::filesystem::create_directory(work / "out");
+    std::filesystem::create_directory(other / "out");
+    {
+      CurrentFolder current(work.path());
+      write([&] { current.change(other.path()); });
+    }
+    const std::vector<std::string> written = filesUnder(work / "out");
+    EXPECT_THAT(written, ElementsAre(testing::EndsWith("_001.K7Z")));
+    EXPECT_EQ(written.empty() ? 0 : K7Z_AAX(HostClip(written[0])), 2u);
+    EXPECT_THAT(filesUnder(other / "out"), testing::IsEmpty());
+  }
+}
+
 }  // namespace
 }  // namespace k7z::test

@@ -1238,5 +1238,118 @@ TEST(Faults, ATrimThatFailsSaysWhyAndLeavesAFinishedClipOrNothing) {
   }
 }
 
+// A sidecar whose look sets only the white balance.
+std::string sidecarAt(int kelvin) {
+  return R"(<sidecar version="2.0"><looks><primary value="1"/><looklist><look id="1"><lookmodules>)"
+         R"(<module name="K7ZIPS"><kelvin value=")" +
+         std::to_string(kelvin) + R"("/></module></lookmodules></look></looklist></looks></sidecar>)";
+}
+
+// Every file of a folder and all below it, with its bytes.
+std::vector<std::pair<std::string, Bytes>> filesIn(const std::string& folder) {
+  std::vector<std::pair<std::string, Bytes>> files;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+    if (entry.is_regular_file()) files.emplace_back(entry.path(), readFileBytes(entry.path()));
+  std::ranges::sort(files);
+  return files;
+}
+
+// A clip opened by a relative path keeps to the files that it opened after the host has changed folder, although the
+// new folder holds another clip of the same names: a reread and a save of its look, a decode that opens a segment
+// again and the list of its files all reach the clip's own files, and the other clip's files stay as they were.
+TEST(Faults, AClipOpenedByARelativePathKeepsToItsOwnFilesFromAnyFolder) {
+  // Two segments of a frame each, or a movie; the other clip shows another scene or has another frame count.
+  const auto writeTake = [](const std::string& folder, bool other) {
+    ClipDescription take = clipOfScene(other ? sampleScene : chartScene, 128, 64, jpeg2000Encoder(), {});
+    take.frameCount = 2;
+    take.framesPerSegment = 1;
+    writeFileText(folder + "/A001_C001_0101AB.ZMD", sidecarAt(other ? 7000 : 3200));
+    return std::filesystem::path(writeClip(take, folder)).filename().string();
+  };
+  const auto writeMovie = [](const std::string& folder, bool other) {
+    QrixMovie qrix = qrixMovie(readFileBytes(testDataPath("jpegxs/high_quadratic_14.jxs")), 200, 96);
+    qrix.frameCount = other ? 3 : 2;
+    writeFileBytes(folder + "/A001.MOV", buildMovie(qrix).bytes);
+    writeFileText(folder + "/A001.ZMD", sidecarAt(other ? 7000 : 3200));
+    return std::string("A001.MOV");
+  };
+  using Writer = decltype(+writeTake);
+
+  // Each use runs in the other folder, on the clip and on the picture of its last frame decoded before the change.
+  using Use = std::function<void(ClipHandle*, const Picture&)>;
+  const auto lookAt = [](ClipHandle* clip) {
+    ClipProcessingRecord look{.version = CLIP_PROCESSING_RECORD_VERSION, .size = sizeof look};
+    K7Z_AAN(clip, &look);
+    return look;
+  };
+  const auto reread = [&](ClipHandle* clip, const Picture&) { EXPECT_EQ(lookAt(clip).kelvin, 3200); };
+  const auto save = [&](ClipHandle* clip, const Picture&) {
+    ClipProcessingRecord look = lookAt(clip);
+    look.kelvin = 4400;
+    EXPECT_TRUE(K7Z_AAP(clip, &look));
+  };
+  const auto decodeAfterRelease = [](ClipHandle* clip, const Picture& before) {
+    K7Z_AAG(clip);
+    Picture after(clip, before.mode, before.type);
+    EXPECT_EQ(after.decode(clip, K7Z_AAX(clip) - 1), STATUS_OK);
+    EXPECT_TRUE(after.bytes == before.bytes);
+  };
+
+  const struct {
+    const char* name;
+    Writer write;
+    const char* sidecar;
+  } clips[] = {{"K7Z", writeTake, "A001_C001_0101AB.ZMD"}, {"movie", writeMovie, "A001.ZMD"}};
+  const struct {
+    const char* name;
+    Use use;
+    int savedKelvin;  // That the clip has once it is opened again.
+  } uses[] = {{"K7Z_AAN", reread, 3200},
+              {"K7Z_AAP", save, 4400},
+              {"decode", decodeAfterRelease, 3200},
+              {"K7Z_ACL", nullptr, 3200}};
+  for (const auto& clipKind : clips) {
+    for (const auto& [name, use, savedKelvin] : uses) {
+      SCOPED_TRACE(testing::Message() << clipKind.name << ", " << name);
+      const TempFolder work, other;
+      std::filesystem::create_directory(work / "clip");
+      std::filesystem::create_directory(other / "clip");
+      const std::string clipName = clipKind.write(work / "clip", false);
+      ASSERT_EQ(clipKind.write(other / "clip", true), clipName);
+      std::vector<std::string> ownFiles;  // That the list names, as its files lie in `work` at the open.
+      for (const auto& [path, bytes] : filesIn(work.path())) ownFiles.push_back(path);
+      const auto otherFiles = filesIn(other.path());
+
+      // The child's current folder is its own, so the test's stays where it was.
+      const bool passed = passesInChild([&] {
+        ASSERT_TRUE(chdir(work.path().c_str()) == 0 && shakeHands());
+        const HostClip clip("clip/" + clipName);
+        ASSERT_EQ(K7Z_AAD(clip), CLIP_LOADED);
+        Picture before(clip, DECODE_HALF_RES_GOOD, PIXEL_RGB16);
+        ASSERT_EQ(before.decode(clip, K7Z_AAX(clip) - 1), STATUS_OK);
+        ASSERT_EQ(chdir(other.path().c_str()), 0);
+        if (use) use(clip, before);
+        std::vector<std::string> listed;
+        for (uint64_t file = 0; file < K7Z_ACL(clip); ++file) {
+          TextSink path;
+          K7Z_ACM(clip, file, &path);
+          listed.push_back(path.text);
+        }
+        std::ranges::sort(listed);
+        EXPECT_EQ(listed, ownFiles);
+        EXPECT_EQ(std::string(K7Z_AAH(clip)), work / ("clip/" + std::string(clipKind.sidecar)));
+      });
+      EXPECT_TRUE(passed);
+      EXPECT_TRUE(filesIn(other.path()) == otherFiles) << "the other clip's files changed";
+      const bool reopened = passesInChild([&] {
+        ASSERT_TRUE(shakeHands());
+        EXPECT_EQ(HostClip(work / ("clip/" + clipName)).settings().kelvin, savedKelvin);
+        EXPECT_EQ(HostClip(other / ("clip/" + clipName)).settings().kelvin, 7000);
+      });
+      EXPECT_TRUE(reopened);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace k7z::test

@@ -74,6 +74,7 @@ OpenResult K7ZFile::open(const std::string& path, ClipFileInfo& info) {
     close();
     return readFailed ? OPEN_READ_FAILED : OPEN_BAD_FILE;
   }
+  info.path = file_.path();
   indexes_ = std::move(contents->indexes);
   hasStreamB_ = contents->header.hasStreamB();
   trackCount_ = contents->header.trackCount;

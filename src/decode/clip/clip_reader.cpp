@@ -25,7 +25,7 @@ std::shared_ptr<ClipReader> ClipReader::createAndOpen(const std::string& path) {
     return nullptr;
   }
   if (reader->store_.has("3d_lut")) {
-    reader->userLut_ = holdCubeLut(reader->store_.getString("3d_lut"), path);
+    reader->userLut_ = holdCubeLut(reader->store_.getString("3d_lut"), reader->files_.path());
     if (reader->userLut_.sawUnreadableFile()) return nullptr;  // The camera's picture is not to be had.
     reader->info_.look.userLut = reader->userLut_.handle();
   }

@@ -15,7 +15,8 @@ class ClipState {
   ClipLoadState open(const std::string& path) {
     close();
     std::shared_ptr<ClipReader> reader = ClipReader::createAndOpen(path);
-    if (reader) clip_ = LoadedClip::open(std::move(reader), path);
+    // From the path by which the clip's file was opened, so that the clip keeps to its own files in any current folder.
+    if (reader) clip_ = LoadedClip::open(reader, reader->files().path());
     if (!clip_) return loadState_ = CLIP_OPEN_FAILED;
     motionRecordCount_ = clip_->motionTrack().motionRecordCount();
     return loadState_ = CLIP_LOADED;

@@ -5,6 +5,7 @@
 
 #include "container/write/clip_file_writer.h"
 #include "decode/stream/stream_assembler.h"
+#include "runtime/file_io.h"
 
 namespace k7z {
 
@@ -12,7 +13,7 @@ namespace k7z {
 class StreamRecorder final : public StreamAssembler {
  public:
   StreamRecorder(std::string folder, int32_t reelNumber, int32_t clipNumber)
-      : folder_(std::move(folder)), reelNumber_(reelNumber), clipNumber_(clipNumber) {}
+      : folder_(pathToKeep(folder)), reelNumber_(reelNumber), clipNumber_(clipNumber) {}
 
   bool setNumbers(int32_t reelNumber, int32_t clipNumber);
 
@@ -22,7 +23,7 @@ class StreamRecorder final : public StreamAssembler {
   // Answers CLIP_WRITER_CREATED or why not.
   StreamFeedResult createClip();
 
-  const std::string folder_;
+  const std::string folder_;  // The clip is made when its header comes, perhaps after the host has changed folder.
   int32_t reelNumber_;
   int32_t clipNumber_;
   // The last of each, or empty.

@@ -6,6 +6,7 @@
 
 #include "container/format/k7z_format.h"
 #include "decode/stream/stream_atom.h"
+#include "runtime/file_io.h"
 
 namespace k7z {
 namespace {
@@ -28,7 +29,7 @@ std::optional<int32_t> paddedSize(const uint8_t* head) {
 }  // namespace
 
 AtomWriter::AtomWriter(std::string folder, int32_t reelNumber, int32_t clipNumber, uint32_t segmentLimitGiB) {
-  nextClip_.folder = std::move(folder);
+  nextClip_.folder = pathToKeep(folder);  // The clip is made when its header comes, perhaps in another folder.
   nextClip_.reelNumber = isReelOrClipNumber(reelNumber) ? reelNumber : 1;
   nextClip_.clipNumber = isReelOrClipNumber(clipNumber) ? clipNumber : 1;
   nextClip_.segmentSizeLimit = uint64_t{std::min(segmentLimitGiB, 1024u)} << 30;

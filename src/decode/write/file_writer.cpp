@@ -6,6 +6,7 @@
 #include "container/format/clip_header_atom.h"
 #include "container/format/k7z_format.h"
 #include "container/write/parameter_block.h"
+#include "runtime/file_io.h"
 
 namespace k7z {
 namespace {
@@ -39,7 +40,8 @@ int32_t numberInHeader(ByteSpan atom, NumberPlace place) {
 std::unique_ptr<ClipFileWriter> createFileWriter(const std::string& folder, ByteSpan headerBlock, bool withAudio) {
   const ByteSpan header = headerBlock.first(std::min<size_t>(headerBlock.size(), kAtomAlignment));
   std::unique_ptr<ClipFileWriter> writer;
-  ClipFileWriter::create(writer, {.folder = folder,
+  // The first frame makes the first file, and a full segment the next.
+  ClipFileWriter::create(writer, {.folder = pathToKeep(folder),
                                   .reelNumber = numberInHeader(header, kReelNumber),
                                   .clipNumber = numberInHeader(header, kClipNumber),
                                   .headerAtom = header,

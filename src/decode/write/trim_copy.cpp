@@ -9,6 +9,7 @@
 #include "decode/clip/loaded_clip.h"
 #include "decode/write/trim_clip.h"
 #include "runtime/ascii.h"
+#include "runtime/file_io.h"
 #include "runtime/paths.h"
 #include "runtime/worker_thread.h"
 
@@ -82,7 +83,7 @@ ApiStatus startTrimCopy(const LoadedClip* clip, const TrimCopyOrder& order) {
   if (folderHasK7Z(folder) != 0 || fileExists(path)) return STATUS_BAD_TARGET;
 
   const auto frameRateIndex = static_cast<uint32_t>(order.frameRateIndex);
-  TrimRequest request{.path = path,
+  TrimRequest request{.path = pathToKeep(path),  // for the trim's thread, whatever folder the host is in by then
                       .firstFrame = order.firstFrame,
                       .lastFrame = order.lastFrame,
                       .withAudio = order.withAudio && keepsFrameRate(clip->info(), frameRateIndex),

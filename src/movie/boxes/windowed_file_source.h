@@ -27,6 +27,8 @@ class WindowedFileSource {
   // where a read past the end only finds that the file is shorter.
   bool readFailed() const { return readFailed_; }
 
+  // The file that is open (FileHandle::name).
+  const std::string& name() const { return file_.name(); }
   uint64_t fileLength() const { return fileLength_; }
   uint64_t tell() const { return position_; }
 

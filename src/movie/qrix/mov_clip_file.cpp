@@ -103,6 +103,7 @@ OpenResult MovClipFile::open(const std::string& path, ClipFileInfo& info, Metada
   };
   if (!container_->open(path) || !describeVideo(info) || !describeAudio(info, store)) return fail();
   kind_ = header().codec == fourCC("QRIX") ? CLIP_KIND_QRIX_MOVIE : CLIP_KIND_K7Z_MOVIE;
+  info.path = container_->path();
   info.clipId = header().clipDigest;
   setCameraKeys(header(), store);
   if (!describeStartTimes(info, store)) return fail();

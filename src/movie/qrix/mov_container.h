@@ -27,6 +27,8 @@ class MovContainer {
   void reset();
   // Whether a read of the file failed although the file holds the bytes, since it was opened.
   bool readFailed() const { return movieFile_.source().readFailed(); }
+  // The file that is open (FileHandle::name).
+  const std::string& path() const { return movieFile_.source().name(); }
 
   const MovClipHeader& header() const { return header_; }
   // Both lie wholly inside the file.
