@@ -8,6 +8,7 @@
 
 #include "color/lut/cube_file.h"
 #include "runtime/paths.h"
+#include "runtime/process_mutex.h"
 #include "runtime/text_file.h"
 
 namespace k7z {
@@ -93,7 +94,7 @@ class LutRegistry {
     return 0;
   }
 
-  std::mutex mutex_;
+  ProcessMutex mutex_{LockRank::kLuts};
   std::map<LutHandle, Record> records_;
   LutHandle nextHandle_ = 1;
 };

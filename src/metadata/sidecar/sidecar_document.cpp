@@ -17,7 +17,7 @@ namespace {
 constexpr const char* kFormatVersion = "2.0";
 constexpr const char* kDoctype = "!DOCTYPE ZAVXIF";
 
-std::mutex sidecarMutex;
+ProcessMutex sidecarMutex(LockRank::kSidecars);
 
 // A size above the limit counts as a failure, since a host that cannot give a file's size may answer anything.
 WholeFile readBytes(const std::string& path) {
