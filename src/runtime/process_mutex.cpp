@@ -3,12 +3,17 @@
 #include <pthread.h>
 
 #include <atomic>
+#include <type_traits>
 #include <utility>
 
 #include "runtime/worker_thread.h"
 
 namespace k7z {
 namespace {
+
+// Nothing runs for them at exit, so the order of exit stays as it was, and a fork from a host's exit handler still
+// finds them whole.
+static_assert(std::is_trivially_destructible_v<ProcessMutex>);
 
 constinit std::atomic<ProcessMutex*> lastRegistered = nullptr;
 constinit std::atomic<unsigned> forks = 0;

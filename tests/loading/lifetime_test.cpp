@@ -66,8 +66,9 @@ class LoadedLibrary {
                                      .outputBufferSize = pixels.size()};
     return EXPORT(K7Z_AAI)(clip, 2, &request);
   }
-  // The raw planes of the same frame, from an asynchronous decoder; nothing if it was refused or not delivered.
-  std::optional<Bytes> decodeInBackground(CpuDecoderHandle* decoder, ClipHandle* clip) const {
+  // The raw planes of the same frame from an asynchronous decoder: the status of the submission, or else that of the
+  // callback, which has 20 seconds to come.
+  ApiStatus decodeInBackground(CpuDecoderHandle* decoder, ClipHandle* clip, Bytes& planes) const {
     std::promise<ApiStatus> delivered;
     AsyncFrameJob job{
         .version = ASYNC_FRAME_JOB_VERSION,
@@ -81,12 +82,12 @@ class LoadedLibrary {
     Bytes container(EXPORT(K7Z_CAG)(&job));
     job.outputBuffer = container.data();
     job.outputSize = container.size();
-    if (EXPORT(K7Z_CAE)(decoder, &job) != STATUS_OK) return std::nullopt;
+    if (const ApiStatus status = EXPORT(K7Z_CAE)(decoder, &job); status != STATUS_OK) return status;
     std::future<ApiStatus> status = delivered.get_future();
-    if (status.wait_for(std::chrono::seconds(20)) != std::future_status::ready || status.get() != STATUS_OK)
-      return std::nullopt;
+    if (status.wait_for(std::chrono::seconds(20)) != std::future_status::ready) return STATUS_ABORTED;
     const ByteView raw = ContainerReader(container).chunk("RAW0");
-    return Bytes(raw.begin(), raw.end());
+    planes.assign(raw.begin(), raw.end());
+    return status.get();
   }
   CpuDecoderHandle* openDecoder() const {
     CpuDecoderHandle* decoder = EXPORT(K7Z_CAB)();
@@ -242,7 +243,7 @@ TEST(Lifetime, AForkedChildCanAlwaysExitAndUseTheLibrary) {
   enum class Parent { kHoldsAClipAndADecoder, kHasFinalized, kDecodesOnThreeThreads };
   enum class Child { kExits, kDecodes, kDecodesClosesAndFinalizes };
   // A child's exit status.
-  enum Outcome { kPassed, kPictureDiffers, kPlanesDiffer, kLutNotLoaded, kNotCopied };
+  enum Outcome { kPassed, kPictureDiffers, kPlanesDiffer, kParentsDecoderTookAJob, kLutNotLoaded, kNotCopied };
 
   const TempFolder folder;
   const std::string lutPath = folder / "look.cube";
@@ -259,8 +260,8 @@ TEST(Lifetime, AForkedChildCanAlwaysExitAndUseTheLibrary) {
       Bytes picture(LoadedLibrary::kPictureBytes);
       ASSERT_EQ(k7z.decode(clip, picture), STATUS_OK);
       CpuDecoderHandle* decoder = k7z.openDecoder();
-      const std::optional<Bytes> planes = k7z.decodeInBackground(decoder, clip);
-      ASSERT_TRUE(planes);
+      Bytes planes;
+      ASSERT_EQ(k7z.decodeInBackground(decoder, clip, planes), STATUS_OK);
       if (parent == Parent::kHasFinalized) {
         k7z.destroy(std::exchange(decoder, nullptr));
         k7z.destroy(std::exchange(clip, nullptr));
@@ -285,24 +286,28 @@ TEST(Lifetime, AForkedChildCanAlwaysExitAndUseTheLibrary) {
       }
       struct {
         ClipHandle* clip = nullptr;
-        CpuDecoderHandle* decoder = nullptr;
         uint64_t lut = 0;
         Bytes picture;
+        Bytes planes;
       } own;
       const auto inChild = [&] {
         if (child == Child::kExits) return kPassed;
         own.clip = k7z.open(kClipPath);
         own.picture.resize(picture.size());
         if (k7z.decode(own.clip, own.picture) != STATUS_OK || own.picture != picture) return kPictureDiffers;
-        own.decoder = k7z.openDecoder();
-        if (k7z.decodeInBackground(own.decoder, own.clip) != planes) return kPlanesDiffer;
+        // Closed at once: the leak check of g++ 12 fails in a forked child that exits while threads of its own run.
+        CpuDecoderHandle* const ownDecoder = k7z.openDecoder();
+        const ApiStatus delivered = k7z.decodeInBackground(ownDecoder, own.clip, own.planes);
+        k7z.destroy(ownDecoder);
+        if (delivered != STATUS_OK || own.planes != planes) return kPlanesDiffer;
+        if (decoder && k7z.decodeInBackground(decoder, own.clip, own.planes) != STATUS_NOT_OPENED)
+          return kParentsDecoderTookAJob;
         own.lut = k7z.loadLut(lutPath);
         if (k7z.lutEdge(own.lut) != 17) return kLutNotLoaded;
         if (k7z.copyFrame(own.clip, folder / (std::to_string(getpid()) + "_frame.K7Z")) != TRIM_FINISHED)
           return kNotCopied;
         if (child == Child::kDecodes) return kPassed;
         k7z.release(own.lut);
-        k7z.destroy(own.decoder);
         k7z.destroy(own.clip);
         // What the parent had open, its decoder's threads among them, is the child's to close too.
         if (decoder) k7z.destroy(decoder);
