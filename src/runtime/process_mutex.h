@@ -25,7 +25,7 @@ enum class LockRank {
   kPixelMaps,    // expanded pixel maps
   kNewFiles,     // the creation of segment files
   kBufferPool,
-  kThreads,  // the library's threads that may still be joined; the last
+  kThreads,  // the library's threads not yet joined, which are listed under ThreadSanitizer only; the last
 };
 
 // A std::mutex that a fork takes before and gives back after, when it has a rank. One with a rank must be of static
