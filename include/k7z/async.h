@@ -14,6 +14,9 @@
  *   host's threads submits to that decoder. A submission from a callback meanwhile answers STATUS_NOT_OPENED.
  * - Decoders have threads of their own. They run beside each other and beside synchronous decodes, except that a frame
  *   cannot be read from a clip while a synchronous decode is under way.
+ * - In the child of a fork(), a decoder that the parent had opened has none of its threads. There it takes no jobs
+ *   (STATUS_NOT_OPENED) and calls back for none of the parent's; closing or destroying it returns at once and leaves
+ *   what those jobs hold allocated. Opened again, it has threads of the child's own.
  */
 #ifndef K7Z_ASYNC_H
 #define K7Z_ASYNC_H

@@ -8,6 +8,11 @@
  * - No exception leaves the library, and it never returns memory that the host must free. Text goes to a StringSink.
  * - Any thread may call any export. Clips are safe to share between threads; a decoder, stream or writer handle takes
  *   one call at a time.
+ * - A host may fork() at any time, also while other threads are inside the library. The child can always exit, and
+ *   can use the library with threads of its own. It shares the files that were open with the parent, read position
+ *   and all, so a clip that both go on reading is best opened again in the child. What works on the parent's threads
+ *   stays the parent's: an asynchronous decoder (async.h), a trim, and the writers and recorders that have its files
+ *   open (writing.h).
  */
 #ifndef K7Z_BASE_H
 #define K7Z_BASE_H

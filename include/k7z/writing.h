@@ -11,6 +11,10 @@
  *   but perhaps the last.
  * - A clip begins with its first picture. Dropped frames before that are accepted and left out; sound and track items
  *   before it are refused.
+ * - A clip that is being written belongs to the process that started it. After a fork(), a trim goes on in the parent
+ *   only, and the child gets none of its callbacks. A writer or recorder (stream.h) that the parent made writes the
+ *   parent's files: the child must neither write with it nor destroy it, which would finish the parent's clip, but
+ *   may make its own.
  */
 #ifndef K7Z_WRITING_H
 #define K7Z_WRITING_H

@@ -4,17 +4,20 @@
 #include <mutex>
 #include <utility>
 
+#include "runtime/process_mutex.h"
+
 namespace k7z {
 namespace {
 
 using SharedEntries = std::shared_ptr<const PixelMapEntries>;
 
+ProcessMutex cacheMutex(LockRank::kPixelMaps);
+
 struct Cache {
-  std::mutex mutex;
-  std::map<uint64_t, SharedEntries> maps;
+  std::map<uint64_t, SharedEntries> maps;  // Under cacheMutex.
 
   void dropSurplusIdleMaps() {
-    const std::lock_guard lock(mutex);
+    const std::lock_guard lock(cacheMutex);
     size_t idle = 0;
     std::erase_if(
         maps, [&](const auto& entry) { return entry.second.use_count() == 1 && ++idle > PixelMapCache::kMaxIdleMaps; });
@@ -34,7 +37,7 @@ SharedEntries lend(SharedEntries entries) {
 
 SharedEntries findOrExpand(uint64_t key, const std::function<std::optional<PixelMapEntries>()>& expand) {
   Cache& cache = *processCache;
-  const std::lock_guard lock(cache.mutex);
+  const std::lock_guard lock(cacheMutex);
   if (const auto cached = cache.maps.find(key); cached != cache.maps.end()) return cached->second;
   std::optional<PixelMapEntries> entries = expand();
   if (!entries) return nullptr;
@@ -50,7 +53,7 @@ SharedEntries PixelMapCache::acquire(uint64_t key, const std::function<std::opti
 
 void PixelMapCache::clear() {
   Cache& cache = *processCache;
-  const std::lock_guard lock(cache.mutex);
+  const std::lock_guard lock(cacheMutex);
   cache.maps.clear();
 }
 

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
-#include <mutex>
 #include <vector>
 
 #include "runtime/numbers.h"
+#include "runtime/process_mutex.h"
 
 // AddressSanitizer is told which part of a block is on loan, so that the pool hides no overrun from it.
 #if __has_include(<sanitizer/asan_interface.h>)
@@ -23,7 +23,7 @@ namespace {
 constexpr size_t kMaxIdleBytes = size_t{1} << 30;
 constexpr size_t kMaxIdleBlocks = 1024;
 
-std::mutex poolMutex;
+ProcessMutex poolMutex(LockRank::kBufferPool);
 BufferPool::Usage poolUsage;
 bool poolDestroyed = false;  // A host may close its decoders while the process exits.
 

@@ -3,10 +3,10 @@
 namespace k7z {
 namespace {
 
-std::mutex clipMutex;
+ProcessMutex clipMutex(LockRank::kClips);
 
 }  // namespace
 
-std::mutex& globalClipMutex() { return clipMutex; }
+ProcessMutex& globalClipMutex() { return clipMutex; }
 
 }  // namespace k7z

@@ -1,11 +1,11 @@
 #pragma once
 
-#include <mutex>
+#include "runtime/process_mutex.h"
 
 namespace k7z {
 
 // Serialises all access to clip files and their read buffers, and the whole of a synchronous decode.
-// Not recursive, and never held across a host's completion callback. Lock order: this, a table cache, the LUT registry.
-std::mutex& globalClipMutex();
+// Not recursive, and never held across a host's completion callback. It comes first in the order of LockRank.
+ProcessMutex& globalClipMutex();
 
 }  // namespace k7z

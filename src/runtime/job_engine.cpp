@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "runtime/platform.h"
+#include "runtime/process_mutex.h"
 #include "runtime/worker_thread.h"
 
 namespace k7z {
@@ -25,6 +26,8 @@ bool runShare(ParallelJob& job, unsigned worker, unsigned workerCount) {
   return completed;
 }
 
+ProcessMutex turnMutex(LockRank::kJobEngine);  // Held for a whole run or resize.
+
 // Shares go to whichever thread asks first, the caller included, so a run never waits for a thread to wake up.
 class ThreadGroup {
  public:
@@ -33,19 +36,28 @@ class ThreadGroup {
     return group;
   }
 
-  ThreadGroup() { start(processorCount()); }
+  ThreadGroup() { start(wantedSize_); }
   ~ThreadGroup() { resize(1); }
 
-  unsigned size() const { return size_; }
+  unsigned size() {
+    if (forkCount_ != forkCount()) {
+      const std::lock_guard turn(turnMutex);
+      startAfreshIfForked();
+    }
+    return size_;
+  }
 
   void resize(unsigned count) {
-    const std::lock_guard turn(turnMutex_);
+    const std::lock_guard turn(turnMutex);
+    forgetParentsThreads();
     stop();
+    wantedSize_ = count;
     start(count);
   }
 
   bool run(ParallelJob& job) {
-    const std::lock_guard turn(turnMutex_);
+    const std::lock_guard turn(turnMutex);
+    startAfreshIfForked();
     std::unique_lock lock(mutex_);
     job_ = &job;
     unclaimed_ = unfinished_ = size_;
@@ -74,6 +86,23 @@ class ThreadGroup {
     setStopping(false);
   }
 
+  // With the turn held. A fork takes the turn too, so no run is under way in a fork's child; but the threads that wait
+  // for one are the parent's. The child forgets them, and the lock and condition variables that they used.
+  bool forgetParentsThreads() {
+    if (forkCount_ == forkCount()) return false;
+    threads_.clear();
+    startAfresh(mutex_);
+    startAfresh(workReady_);
+    startAfresh(workDone_);
+    size_ = 1;
+    forkCount_ = forkCount();
+    return true;
+  }
+
+  void startAfreshIfForked() {
+    if (forgetParentsThreads()) start(wantedSize_);
+  }
+
   void setStopping(bool stopping) {
     const std::lock_guard lock(mutex_);
     stopping_ = stopping;
@@ -99,8 +128,9 @@ class ThreadGroup {
     }
   }
 
-  std::mutex turnMutex_;  // Held for a whole run or resize.
   std::vector<WorkerThread> threads_;
+  unsigned wantedSize_ = processorCount();
+  std::atomic<unsigned> forkCount_ = forkCount();  // that of the process to which the threads belong
   std::atomic<unsigned> size_ = 1;
 
   std::mutex mutex_;  // Guards all below.

@@ -7,7 +7,8 @@
 
 namespace k7z {
 
-// A thread with a 512 KiB stack. An exception that leaves its work ends the thread quietly.
+// A thread with a 512 KiB stack. An exception that leaves its work ends the thread quietly. In a fork's child, one that
+// the parent started is only forgotten: the child does not have it.
 class WorkerThread {
  public:
   WorkerThread() = default;
@@ -22,7 +23,14 @@ class WorkerThread {
   void detach();
 
  private:
-  std::optional<pthread_t> thread_;
+  struct Started {
+    pthread_t thread;
+    unsigned forkCount;  // of the process that started it
+  };
+  std::optional<Started> thread_;
 };
+
+// For the fork handler, in the child: lets go of what refers to the parent's threads, which the child does not have.
+void forgetParentsThreads();
 
 }  // namespace k7z

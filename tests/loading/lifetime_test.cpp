@@ -2,16 +2,30 @@
 #include <gtest/gtest.h>
 #include <k7z/k7z.h>
 #include <sched.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <csignal>
 #include <filesystem>
+#include <future>
+#include <optional>
 #include <set>
+#include <thread>
 #include <vector>
 
 #include "loading/export.h"
 #include "loading/live_heap.h"
+#include "support/container_reader.h"
 #include "support/host.h"
 #include "support/test_data.h"
+
+#if defined(__SANITIZE_THREAD__)
+// A forked child starts threads of its own, which ThreadSanitizer permits only when asked.
+extern "C" [[gnu::visibility("default")]] const char* __tsan_default_options() { return "die_after_fork=0"; }
+#endif
 
 namespace k7z::test {
 namespace {
@@ -22,6 +36,8 @@ constexpr bool kCanUnload = false;
 #else
 constexpr bool kCanUnload = true;
 #endif
+
+const std::string kClipPath = testDataPath("clips/jpeg2000/B012_C034_0607XY_001.K7Z");
 
 size_t entriesOf(const char* folder) {
   return std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator());
@@ -35,17 +51,54 @@ class LoadedLibrary {
   }
 
   ClipHandle* openAndDecode() const {
-    ClipHandle* clip = EXPORT(K7Z_AAC)(testDataPath("clips/jpeg2000/B012_C034_0607XY_001.K7Z").c_str());
-    std::vector<uint8_t> pixels(64 * 32 * 3);
+    ClipHandle* clip = open(kClipPath);
+    Bytes pixels(kPictureBytes);
+    EXPECT_EQ(decode(clip, pixels), STATUS_OK);
+    return clip;
+  }
+  static constexpr size_t kPictureBytes = 64 * 32 * 3;
+  // Frame 2 at a quarter of its size.
+  ApiStatus decode(ClipHandle* clip, Bytes& pixels) const {
     const FrameDecodeRequest request{.version = FRAME_DECODE_REQUEST_VERSION,
                                      .size = sizeof request,
                                      .decodeMode = DECODE_QUARTER_RES_GOOD,
                                      .pixelType = PIXEL_BGR8,
                                      .outputBuffer = pixels.data(),
                                      .outputBufferSize = pixels.size()};
-    EXPECT_EQ(EXPORT(K7Z_AAI)(clip, 2, &request), STATUS_OK);
-    return clip;
+    return EXPORT(K7Z_AAI)(clip, 2, &request);
   }
+  // The raw planes of the same frame from an asynchronous decoder: the status of the submission, or else that of the
+  // callback, which has 20 seconds to come.
+  ApiStatus decodeInBackground(CpuDecoderHandle* decoder, ClipHandle* clip, Bytes& planes) const {
+    std::promise<ApiStatus> delivered;
+    AsyncFrameJob job{
+        .version = ASYNC_FRAME_JOB_VERSION,
+        .size = sizeof job,
+        .clip = clip,
+        .frameIndex = 2,
+        .callback = [](AsyncFrameJob* done,
+                       ApiStatus status) { static_cast<std::promise<ApiStatus>*>(done->hostData)->set_value(status); },
+        .hostData = &delivered,
+        .decodeMode = DECODE_QUARTER_RES_GOOD};
+    Bytes container(EXPORT(K7Z_CAG)(&job));
+    job.outputBuffer = container.data();
+    job.outputSize = container.size();
+    if (const ApiStatus status = EXPORT(K7Z_CAE)(decoder, &job); status != STATUS_OK) return status;
+    std::future<ApiStatus> status = delivered.get_future();
+    if (status.wait_for(std::chrono::seconds(20)) != std::future_status::ready) return STATUS_ABORTED;
+    const ByteView raw = ContainerReader(container).chunk("RAW0");
+    planes.assign(raw.begin(), raw.end());
+    return status.get();
+  }
+  CpuDecoderHandle* openDecoder() const {
+    CpuDecoderHandle* decoder = EXPORT(K7Z_CAB)();
+    EXPORT(K7Z_CAC)(decoder, 2);
+    return decoder;
+  }
+  void destroy(CpuDecoderHandle* decoder) const { EXPORT(K7Z_CAA)(decoder); }
+  uint64_t loadLut(const std::string& path) const { return EXPORT(K7Z_HAA)(path.c_str(), nullptr); }
+  void release(uint64_t lut) const { EXPORT(K7Z_HAC)(&lut); }
+  TrimCode copyFrame(ClipHandle* clip, const std::string& path) const { return EXPORT(K7Z_ABV)(clip, path.c_str(), 2); }
   ClipHandle* open(const std::string& path) const { return EXPORT(K7Z_AAC)(path.c_str()); }
   // A copy of the sample clip in `folder`, whose sidecar's look is made to name "look.cube" in that folder once it is
   // open.
@@ -211,6 +264,117 @@ TEST(Lifetime, AHostMayExitWithClipsOpenAndTidyUpLate) {
     std::exit(testing::Test::HasFailure());
   };
   EXPECT_EXIT(live(), testing::ExitedWithCode(0), "");
+}
+
+// The exit status of a child, or 128 and the number of the signal that ended it; nothing if it has not ended within
+// the deadline, when it is killed.
+std::optional<int> exitStatusWithin(pid_t child, std::chrono::seconds deadline) {
+  const auto end = std::chrono::steady_clock::now() + deadline;
+  int status = 0;
+  while (waitpid(child, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > end) {
+      kill(child, SIGKILL);
+      waitpid(child, &status, 0);
+      return std::nullopt;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// A host may fork at any moment once it has used the library, whatever its other threads are doing there. The child,
+// which has only the thread that forked, can always exit, and can use the library with threads of its own.
+TEST(Lifetime, AForkedChildCanAlwaysExitAndUseTheLibrary) {
+  enum class Parent { kHoldsAClipAndADecoder, kHasFinalized, kDecodesOnThreeThreads };
+  enum class Child { kExits, kDecodes, kDecodesClosesAndFinalizes };
+  // A child's exit status.
+  enum Outcome { kPassed, kPictureDiffers, kPlanesDiffer, kParentsDecoderTookAJob, kLutNotLoaded, kNotCopied };
+
+  const TempFolder folder;
+  const std::string lutPath = folder / "look.cube";
+  std::string cube = "LUT_3D_SIZE 17\n";
+  for (int entry = 0; entry < 17 * 17 * 17; ++entry) cube += "0.1 0.5 0.9\n";
+  writeFileText(lutPath, cube);
+
+  for (const Parent parent : {Parent::kHoldsAClipAndADecoder, Parent::kHasFinalized, Parent::kDecodesOnThreeThreads}) {
+    for (const Child child : {Child::kExits, Child::kDecodes, Child::kDecodesClosesAndFinalizes}) {
+      SCOPED_TRACE(testing::Message() << "parent " << static_cast<int>(parent) << ", child "
+                                      << static_cast<int>(child));
+      const LoadedLibrary k7z;
+      ClipHandle* clip = k7z.openAndDecode();
+      Bytes picture(LoadedLibrary::kPictureBytes);
+      ASSERT_EQ(k7z.decode(clip, picture), STATUS_OK);
+      CpuDecoderHandle* decoder = k7z.openDecoder();
+      Bytes planes;
+      ASSERT_EQ(k7z.decodeInBackground(decoder, clip, planes), STATUS_OK);
+      if (parent == Parent::kHasFinalized) {
+        k7z.destroy(std::exchange(decoder, nullptr));
+        k7z.destroy(std::exchange(clip, nullptr));
+        k7z.finalize();
+      }
+
+      // The buffers of every thread, and what the child opens, stay within reach of the thread that forks, so that a
+      // leak check in the child finds nothing lost.
+      std::atomic<bool> stop = false;
+      std::atomic<int> decodes = 0;
+      std::vector<Bytes> pictures(3, Bytes(LoadedLibrary::kPictureBytes));
+      std::vector<std::thread> decoding;
+      if (parent == Parent::kDecodesOnThreeThreads) {
+        for (Bytes& pixels : pictures)
+          decoding.emplace_back([&] {
+            while (!stop) {
+              EXPECT_EQ(k7z.decode(clip, pixels), STATUS_OK);
+              ++decodes;
+            }
+          });
+        while (decodes < 3) std::this_thread::yield();
+      }
+      struct {
+        ClipHandle* clip = nullptr;
+        uint64_t lut = 0;
+        Bytes picture;
+        Bytes planes;
+      } own;
+      const auto inChild = [&] {
+        if (child == Child::kExits) return kPassed;
+        own.clip = k7z.open(kClipPath);
+        own.picture.resize(picture.size());
+        if (k7z.decode(own.clip, own.picture) != STATUS_OK || own.picture != picture) return kPictureDiffers;
+        // Closed at once: the leak check of g++ 12 fails in a forked child that exits while threads of its own run.
+        CpuDecoderHandle* const ownDecoder = k7z.openDecoder();
+        const ApiStatus delivered = k7z.decodeInBackground(ownDecoder, own.clip, own.planes);
+        k7z.destroy(ownDecoder);
+        if (delivered != STATUS_OK || own.planes != planes) return kPlanesDiffer;
+        if (decoder && k7z.decodeInBackground(decoder, own.clip, own.planes) != STATUS_NOT_OPENED)
+          return kParentsDecoderTookAJob;
+        own.lut = k7z.loadLut(lutPath);
+        if (k7z.lutEdge(own.lut) != 17) return kLutNotLoaded;
+        if (k7z.copyFrame(own.clip, folder / (std::to_string(getpid()) + "_frame.K7Z")) != TRIM_FINISHED)
+          return kNotCopied;
+        if (child == Child::kDecodes) return kPassed;
+        k7z.release(own.lut);
+        k7z.destroy(own.clip);
+        // What the parent had open, its decoder's threads among them, is the child's to close too.
+        if (decoder) k7z.destroy(decoder);
+        if (clip) k7z.destroy(clip);
+        k7z.finalize();
+        return kPassed;
+      };
+
+      std::fflush(nullptr);
+      const pid_t pid = fork();
+      if (pid == 0) std::exit(inChild());
+      const std::optional<int> status = exitStatusWithin(pid, std::chrono::seconds(30));
+      stop = true;
+      for (std::thread& thread : decoding) thread.join();
+      EXPECT_EQ(status, std::optional<int>(kPassed));
+
+      if (decoder) k7z.destroy(decoder);
+      if (clip) k7z.destroy(clip);
+      k7z.finalize();
+      k7z.unload();
+    }
+  }
 }
 
 }  // namespace

@@ -32,7 +32,7 @@ constexpr GammaSegment kKnownSegments[] = {
 // As fractions of reference white.
 constexpr std::array kBlackGammaRangeWidths{0.033f, 0.0659f, 0.1428f, 0.2539f};
 
-ProcessingTableCache<ToneShape, ChannelTable> toneTables(6);
+ProcessingTableCache<ToneShape, ChannelTable> toneTables(6, LockRank::kLookParts);
 
 // The other rows are fitted: their pieces meet with equal slope, at a point that moves as it does in the known ones.
 GammaSegment gammaSegment(int32_t key) {

@@ -7,6 +7,7 @@
 
 #include "color/lut/cube_file.h"
 #include "runtime/paths.h"
+#include "runtime/process_mutex.h"
 #include "runtime/sha256.h"
 #include "runtime/text_file.h"
 
@@ -92,7 +93,7 @@ class LutRegistry {
     return 0;
   }
 
-  std::mutex mutex_;
+  ProcessMutex mutex_{LockRank::kLuts};
   std::map<LutHandle, Record> records_;
   LutHandle nextHandle_ = 1;
 };

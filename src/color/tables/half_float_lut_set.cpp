@@ -11,7 +11,7 @@
 namespace k7z {
 namespace {
 
-ProcessingTableCache<ProcessingSettings, HalfFloatLutSet, SameTables> halfFloatLutSets(50);
+ProcessingTableCache<ProcessingSettings, HalfFloatLutSet, SameTables> halfFloatLutSets(50, LockRank::kLookTables);
 
 float compress(float x) { return 0.5f * 1.5820723f * (1 - 1 / std::pow(2.718f, x)); }
 

@@ -10,7 +10,7 @@
 namespace k7z {
 namespace {
 
-ProcessingTableCache<ProcessingSettings, LutSet, SameTables> lutSets(50);
+ProcessingTableCache<ProcessingSettings, LutSet, SameTables> lutSets(50, LockRank::kLookTables);
 
 std::optional<LutSet> buildForVersion(const ProcessingSettings& settings) {
   switch (settings.colorVersion) {

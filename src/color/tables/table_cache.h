@@ -7,14 +7,18 @@
 #include <memory>
 #include <mutex>
 
+#include "runtime/process_mutex.h"
+
 namespace k7z {
 
 // Hands out immutable blocks by key. Beyond `capacity` it drops the least recently used blocks that nobody holds.
 // A build runs under the cache's mutex, so a look is built once however many threads ask for it; a builder may use
-// other caches, but not its own.
+// caches of a later rank.
 template <typename Key, typename Block, typename Equal = std::equal_to<Key>>
 class ProcessingTableCache {
  public:
+  // One that the process shares, of static storage duration.
+  ProcessingTableCache(size_t capacity, LockRank rank) : capacity_(capacity), mutex_(rank) {}
   explicit ProcessingTableCache(size_t capacity) : capacity_(capacity) {}
 
   // On a miss, calls `build(key)` for a std::shared_ptr to the block. A build that answers null or throws leaves the
@@ -47,7 +51,7 @@ class ProcessingTableCache {
   }
 
   const size_t capacity_;
-  std::mutex mutex_;
+  ProcessMutex mutex_;
   std::list<Entry> entries_;  // The most recently used first.
 };
 

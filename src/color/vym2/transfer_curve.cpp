@@ -9,8 +9,8 @@ namespace {
 constexpr float kLegalBlack = 0.062561095f;  // 64 / 1023
 constexpr float kLegalSpan = 0.856305f;      // (940 - 64) / 1023
 
-ProcessingTableCache<float (*)(float), HalfFloatTable> functionTables(8);
-ProcessingTableCache<RollOffCurve, HalfFloatTable> shoulderTables(4);
+ProcessingTableCache<float (*)(float), HalfFloatTable> functionTables(8, LockRank::kCurveTables);
+ProcessingTableCache<RollOffCurve, HalfFloatTable> shoulderTables(4, LockRank::kCurveTables);
 
 std::optional<RollOffCurve> shoulderFor(const OutputTransformSettings& settings) {
   const GammaTraits& gamma = settings.gammaTraits();

@@ -20,8 +20,8 @@ struct LatticeKey {
   bool operator==(const LatticeKey&) const = default;
 };
 
-ProcessingTableCache<LatticeKey, Lut3D> lattices(8);
-ProcessingTableCache<OutputTransformSettings, HalfOutputTable> halfTables(2);
+ProcessingTableCache<LatticeKey, Lut3D> lattices(8, LockRank::kLookParts);
+ProcessingTableCache<OutputTransformSettings, HalfOutputTable> halfTables(2, LockRank::kLookParts);
 
 // Half floats have more range than a lattice of codes can give them, so there the output table does the encoding.
 bool isHalfFloatOutput(const OutputTransformSettings& output) { return output.gamma == GammaCurve::LinearFloat; }

@@ -6,13 +6,18 @@
 #include <mutex>
 
 #include "container/format/k7z_format.h"
+#include "runtime/process_mutex.h"
 
 namespace k7z {
+namespace {
+
+ProcessMutex segmentCreation(LockRank::kNewFiles);
+
+}  // namespace
 
 CreateResult SegmentFile::create(const std::string& path) {
   // A host's files cannot be created exclusively, so two writers that want one name take turns here.
-  static constinit std::mutex creation;
-  const std::lock_guard lock(creation);
+  const std::lock_guard lock(segmentCreation);
   if (path.empty() || fileExists(path)) return CREATE_EXISTS;
   if (std::optional<FileHandle> hosted = offerFileToHost(path, IO_MODE_WRITE)) {
     handle_ = std::move(*hosted);

@@ -4,10 +4,12 @@
 #include <cstddef>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <vector>
 
+#include "runtime/process_mutex.h"
 #include "runtime/worker_thread.h"
 
 namespace k7z {
@@ -17,7 +19,9 @@ inline thread_local bool onPoolThread = false;
 
 enum class WhenFull { kWait, kExceedBound };
 
-// Threads that take jobs from a bounded queue, first in, first out. Every job that is accepted is processed.
+// Threads that take jobs from a bounded queue, first in, first out. Every job that is accepted is processed, in the
+// process that accepted it: in a fork's child, a pool of the parent's has none of its threads, takes no jobs, and
+// neither processes nor destroys those that it holds.
 template <class Job>
 class WorkerPool {
  public:
@@ -43,6 +47,7 @@ class WorkerPool {
 
   // False if the pool has no threads or is stopping.
   [[nodiscard]] bool push(Job job, WhenFull whenFull) {
+    if (forkCount_ != forkCount()) return false;
     std::unique_lock lock(mutex_);
     if (whenFull == WhenFull::kWait) jobTaken_.wait(lock, [this] { return queue_.size() < bound_; });
     if (stopping_ || threadCount_ == 0) return false;
@@ -54,6 +59,7 @@ class WorkerPool {
 
   // Refuses further jobs, finishes those queued and joins the threads. Not from one of those threads.
   void stop() {
+    forgetParentsJobs();
     {
       const std::lock_guard lock(mutex_);
       stopping_ = true;
@@ -72,6 +78,20 @@ class WorkerPool {
         // The jobs behind this one still need the thread.
       }
     }
+  }
+
+  // In a fork's child, the threads, the jobs and whatever the threads left in the lock or the condition variables are
+  // the parent's. The child forgets them, and holds the pool as a stopped one of its own.
+  void forgetParentsJobs() {
+    if (forkCount_ == forkCount()) return;
+    threads_.clear();
+    threadCount_ = 0;
+    // Left in place for good: destroying one could complete a task whose other parts the parent's threads hold.
+    if (!queue_.empty()) static_cast<void>(std::make_unique<std::deque<Job>>(std::move(queue_)).release());
+    startAfresh(mutex_);
+    startAfresh(jobQueued_);
+    startAfresh(jobTaken_);
+    forkCount_ = forkCount();
   }
 
   std::optional<Job> take() {
@@ -93,6 +113,7 @@ class WorkerPool {
   bool stopping_ = false;
   size_t threadCount_ = 0;
   std::vector<WorkerThread> threads_;
+  unsigned forkCount_ = forkCount();  // that of the process to which the threads belong
 };
 
 }  // namespace k7z

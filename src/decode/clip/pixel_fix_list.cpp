@@ -3,10 +3,12 @@
 #include <map>
 #include <mutex>
 
+#include "runtime/process_mutex.h"
+
 namespace k7z {
 namespace {
 
-std::mutex registryMutex;
+ProcessMutex registryMutex(LockRank::kPixelFixes);
 std::map<ClipUuid, std::shared_ptr<const PixelFixList>> registeredLists;
 
 }  // namespace

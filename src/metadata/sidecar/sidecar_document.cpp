@@ -17,7 +17,7 @@ namespace {
 constexpr const char* kFormatVersion = "2.0";
 constexpr const char* kDoctype = "!DOCTYPE ZAVXIF";
 
-std::mutex sidecarMutex;
+ProcessMutex sidecarMutex(LockRank::kSidecars);
 
 // A size above the limit counts as a failure, since a host that cannot give a file's size may answer anything. So does
 // a file that this user may not read, which is there all the same.

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <string>
 
+#include "runtime/process_mutex.h"
 #include "runtime/replace_file.h"
 
 namespace k7z::sidecar {
@@ -56,7 +57,7 @@ class SidecarEdit {
   [[nodiscard]] bool save() const;
 
  private:
-  std::lock_guard<std::mutex> lock_;
+  std::lock_guard<ProcessMutex> lock_;
   std::string path_;
   std::string loadedBytes_;
   TiXmlDocument document_;
