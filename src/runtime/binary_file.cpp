@@ -19,9 +19,9 @@ bool isSameFile(const std::filesystem::path& a, const std::filesystem::path& b) 
   return a.lexically_normal() == b.lexically_normal() || std::filesystem::equivalent(a, b, ignored);
 }
 
-bool BinaryFile::openForReading(const std::string& path, bool hostOnly) {
+bool BinaryFile::openForReading(const std::string& path) {
   close();
-  handle_ = openToRead(path, hostOnly ? IoRoute::HostOnly : IoRoute::HostFirst);
+  handle_ = openToRead(path);
   if (!handle_) return false;
   readPath_ = handle_.name();
   size_ = *handle_.sizeWhenOpened();

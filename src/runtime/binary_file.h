@@ -11,7 +11,7 @@ namespace k7z {
 // a clip of many segments need not keep every file open.
 class BinaryFile {
  public:
-  [[nodiscard]] bool openForReading(const std::string& path, bool hostOnly = false);
+  [[nodiscard]] bool openForReading(const std::string& path);
   // Of a file opened for reading: the file that was opened (FileHandle::name), which reopen opens again from any
   // current folder.
   const std::string& path() const { return readPath_; }
