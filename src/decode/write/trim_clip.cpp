@@ -180,8 +180,7 @@ class LutCopy {
 class RangeCopy {
  public:
   RangeCopy(ClipReader& reader, const TrimRequest& request)
-      : reader_(reader),
-        request_(request),
+      : request_(request),
         frameCount_(request.lastFrame - request.firstFrame + 1),
         withAudio_(request.withAudio && reader.files().totalAudioSamples() != 0),
         writer_(request.path, formatOfCopy(reader, request, withAudio_)),
@@ -218,7 +217,6 @@ class RangeCopy {
     return frame_;
   }
 
-  ClipReader& reader_;
   const TrimRequest& request_;
   const uint64_t frameCount_;
   const bool withAudio_;

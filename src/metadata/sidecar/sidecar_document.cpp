@@ -71,7 +71,7 @@ struct SidecarText {
 // since, even with text after its root element that a save would lose. One test decides for both files, so a copy
 // stands in when it gives such a document. Called under the lock, which every save holds.
 SidecarText readOrTakeCopy(const std::string& path, TiXmlDocument& document) {
-  using enum WholeFile::State;
+  using enum FileState;
   WholeFile file = readBytes(path);
   if (file.state == Unreadable) return {.unreadable = true};
   const bool complete = parse(file.bytes, document);
