@@ -305,8 +305,12 @@ TEST(Lifetime, AForkedChildCanAlwaysExitAndUseTheLibrary) {
       Bytes picture(LoadedLibrary::kPictureBytes);
       ASSERT_EQ(k7z.decode(clip, picture), STATUS_OK);
       CpuDecoderHandle* decoder = k7z.openDecoder();
+      // The planes come from another decoder, closed before the fork, so that none of the threads of the decoder that
+      // the fork finds open is still letting go of a job: a leak check in the child would count that job lost.
+      CpuDecoderHandle* const reference = k7z.openDecoder();
       Bytes planes;
-      ASSERT_EQ(k7z.decodeInBackground(decoder, clip, planes), STATUS_OK);
+      ASSERT_EQ(k7z.decodeInBackground(reference, clip, planes), STATUS_OK);
+      k7z.destroy(reference);
       if (parent == Parent::kHasFinalized) {
         k7z.destroy(std::exchange(decoder, nullptr));
         k7z.destroy(std::exchange(clip, nullptr));
