@@ -5,7 +5,7 @@
  * 4 GiB or the host's own limit in versions 5 and 6. Nothing is encoded: pictures are copied as they are, under a new
  * clip identifier and with frames renumbered from 1.
  *
- * - No segment ever replaces a file. A write that would need to fails.
+ * - No segment, nor the LUT file that a trim copies, ever replaces a file. A write that would need to fails.
  * - Atoms that the host hands over are only read, and only during the call.
  * - Nothing is held back in memory but the indexes. A clip that was never finished still opens, with all its frames
  *   but perhaps the last.
@@ -33,7 +33,8 @@ enum K7Z_UINT32 {
   TRIM_BAD_FRAME_RATE = 5,    /**< The frame-rate index is not allowed for this clip. */
   TRIM_READ_FAILED = 6,       /**< A frame is dropped, unreadable or too damaged to copy, or the pixel map, the first
                                    audio block or the LUT file is unreadable or gone. */
-  TRIM_WRITE_FAILED = 8,      /**< A write of anything: the LUT, a frame, sound, an index or a trailer. */
+  TRIM_WRITE_FAILED = 8,      /**< A write of anything: the LUT, a frame, sound, an index or a trailer. Also for a
+                                   file of the LUT file's name in the folder that holds other text. */
   TRIM_UNSUITABLE = 10,       /**< Header versions before 4 and version 5.0 cannot be copied. */
   TRIM_BAD_TARGET = 11,       /**< The path is empty. */
   TRIM_AUDIO_READ_FAILED = 12 /**< Samples could not be read. */
@@ -61,18 +62,24 @@ typedef ApiBool (*TrimCallback)(TrimCode code, void* user, uint64_t frame, uint6
  *   map, the first audio block and the LUT file. A new clip takes its description from its first frame, so that frame
  *   must also parse, be fit to copy, and not make the copy show one exposure as the other. If any of this fails, the
  *   trim ends with TRIM_READ_FAILED and leaves the folder as it was.
- * - The LUT file is written next. On disk it goes under a temporary name and is renamed once whole, so a write of it
- *   that fails leaves the folder as it was. Through the host's IoInterface, which can neither rename nor remove, it is
- *   written in place, and a failure leaves it empty or cut short, and no clip.
+ * - A file of the LUT file's name that the folder holds already stays as it is. If it holds the same text,
+ *   the copy goes on without writing one; if not, or if it cannot be read, the trim ends with TRIM_WRITE_FAILED and
+ *   leaves the folder as it was.
+ * - The LUT file is written next. On disk it goes under a temporary name and takes its own once whole, which fails
+ *   rather than replace a file that has appeared meanwhile, so a write of it that fails leaves the folder as it was.
+ *   Through the host's IoInterface, which can neither rename nor remove, it is written in place, and a failure leaves
+ *   it empty or cut short, and no clip.
  * - Frames further in are copied as they stand, unless one cannot be read or is too damaged for any clip to hold: the
  *   trim then ends there with TRIM_READ_FAILED (TRIM_AUDIO_READ_FAILED for sound) and keeps the copy: a finished clip
  *   of the frames before it (those reported with TRIM_PROGRESS), with the sound written so far, up to a second short
  *   of them, and the LUT file beside it.
  * - A write of the clip that fails ends the trim with TRIM_WRITE_FAILED, and leaves the LUT file and the clip as far
  *   as it was written: finished, of the frames reported with TRIM_PROGRESS, if its indexes and trailer could still be
- *   written; else its last segment has none, and opens by a scan, with all its frames but perhaps the last. A segment
- *   whose header could not be written is removed on disk; through the host's IoInterface it is left, empty or cut
- *   short, and does not open.
+ *   written; else its last segment has none, and opens by a scan, with all its frames but perhaps the last.
+ * - On disk, after any failure, a copy that would not open, as a header alone or with no frame that a scan can trust,
+ *   is removed, and so is the LUT file that the trim wrote: the folder is then as it was, and takes the trim again.
+ *   Through the host's IoInterface, which can remove nothing, such a segment is left, empty or cut short, and does not
+ *   open.
  *
  * @param folder          Must exist and hold no file that ends in ".K7Z". A relative one is taken from the current
  *                        folder now, so the trim writes there whatever folder is current while it runs, unless a
@@ -98,7 +105,8 @@ K7Z_API ApiStatus K7Z_ABU(ClipHandle* clip, const char* folder, uint64_t firstFr
  *
  * @param path  Of the new file. Its name must not end in a digit before the extension, or it would pass for a segment.
  * @return A TrimCode, so SUCCESS IS TRIM_FINISHED (2), not 0. Also 4 for a frame out of range; TRIM_UNSUITABLE without
- *         a clip; TRIM_BAD_TARGET for such a path; TRIM_WRITE_FAILED if the file exists or a write fails;
+ *         a clip; TRIM_BAD_TARGET for such a path; TRIM_WRITE_FAILED if the file exists, if a file of the LUT
+ *         file's name beside it holds other text, or if a write fails;
  *         TRIM_READ_FAILED for a frame that cannot be read, does not parse, is too damaged to copy or would show one
  *         exposure as the other, or for a LUT file that cannot be read (and then nothing is written); 9 for anything
  *         unexpected.

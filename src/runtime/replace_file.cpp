@@ -155,6 +155,36 @@ Swap swapInCopy(const std::string& path, std::string_view contents, const std::o
   return outcome;
 }
 
+// A file system that keeps no hard links, as those of many memory cards do not, refuses one so.
+bool keepsNoLinks(int error) { return error == EPERM || error == ENOTSUP || error == EOPNOTSUPP || error == ENOSYS; }
+
+// Makes `path`, which must not exist, and writes it; and removes it again after a failure.
+bool writeExclusively(const std::string& path, std::string_view contents) {
+  const int file = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (file < 0) return false;
+  const bool written = writeToStorage(file, contents);
+  if (close(file) == 0 && written) return true;
+  unlink(path.c_str());
+  return false;
+}
+
+// A link, unlike a rename, fails where the name is taken, so no file that appears there meanwhile is lost.
+bool linkWholeCopy(const std::string& path, std::string_view contents) {
+  if (!isWithinFileSizeLimit(contents.size())) return false;
+  const std::string copy = directoryPart(path) + '.' + newUuid().text + ".tmp";
+  const int file = open(copy.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (file < 0) return false;
+  const bool written = writeToStorage(file, contents);
+  bool linked = false;
+  bool withoutLinks = false;
+  if (close(file) == 0 && written) {
+    linked = link(copy.c_str(), path.c_str()) == 0;
+    withoutLinks = !linked && keepsNoLinks(errno);
+  }
+  unlink(copy.c_str());
+  return linked || (withoutLinks && writeExclusively(path, contents));
+}
+
 // Finds the file on disk that new contents are to replace, if there is one. False if it may not be replaced.
 bool findReplaceable(const std::string& path, std::optional<struct stat>& original) {
   if (struct stat status{}; stat(path.c_str(), &status) == 0) {
@@ -205,11 +235,10 @@ bool replaceBesideCopy(const std::string& path, std::string_view contents, std::
 
 }  // namespace
 
-bool writeWholeFile(const std::string& path, std::string_view contents) {
+NewFile writeNewFile(const std::string& path, std::string_view contents) {
   if (std::optional<FileHandle> file = offerFileToHost(path, IO_MODE_WRITE))
-    return writeAndClose(std::move(*file), contents);
-  std::optional<struct stat> original;
-  return findReplaceable(path, original) && swapInCopy(followLinks(path), contents, original) == Swap::Done;
+    return writeAndClose(std::move(*file), contents) ? NewFile::ThroughHost : NewFile::NotWritten;
+  return linkWholeCopy(path, contents) ? NewFile::OnDisk : NewFile::NotWritten;
 }
 
 bool replaceFile(const std::string& path, std::string_view contents, std::string_view previous, PreviousText source) {

@@ -38,11 +38,15 @@ enum class PreviousText {
 [[nodiscard]] bool replaceFile(const std::string& path, std::string_view contents, std::string_view previous,
                                PreviousText source = PreviousText::InFile);
 
-// Writes a whole file that the library makes, such as a copy, over whatever `path` held. On disk the contents go under
-// a temporary name beside it, which is renamed over `path` once it is whole and removed after a failure, so nothing is
-// left empty or cut short; a file at `path` that is read-only, not a regular file, or one of several names is refused.
-// A host's IoInterface can neither rename nor remove, so through it `path` is written in place, and after a failure it
-// may be left empty or cut short.
-[[nodiscard]] bool writeWholeFile(const std::string& path, std::string_view contents);
+// Where writeNewFile put a file.
+enum class NewFile { NotWritten, OnDisk, ThroughHost };
+
+// Writes a whole file that the library makes, such as a copy, under a name that nothing holds yet: it never replaces
+// a file, nor anything else of that name. On disk the contents go under a temporary name beside it, which is linked to
+// `path` once it is whole, and that fails if the name is taken by then; the temporary name is removed either way, so
+// nothing is left empty or cut short. A file system without such links has `path` created exclusively and written in
+// place, and removed after a failure. A host's IoInterface can neither create exclusively nor remove, so through it
+// `path` is written in place, and after a failure it may be left empty or cut short.
+[[nodiscard]] NewFile writeNewFile(const std::string& path, std::string_view contents);
 
 }  // namespace k7z

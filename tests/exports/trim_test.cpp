@@ -1,3 +1,5 @@
+#include <sys/stat.h>
+
 #include <future>
 
 #include "support/clip/byte_writer.h"
@@ -380,6 +382,50 @@ TEST_F(Trim, OneFrameBecomesAClipWithTheCamerasLut) {
 
   EXPECT_EQ(K7Z_ABV(source, path.c_str(), 3), 4u);
   for (const char* bad : {"", "still7.K7Z", "still7"}) EXPECT_EQ(K7Z_ABV(source, bad, 0), TRIM_BAD_TARGET) << bad;
+}
+
+// A file of the LUT's name in the target folder, such as the host's own or another clip's LUT, is never replaced. One
+// that holds the same text is left as it is, and serves the copy; one of other text fails the copy with
+// TRIM_WRITE_FAILED before anything is written. So stills of two clips whose LUTs share a name cannot go to one folder.
+TEST_F(Trim, NeverReplacesAFileOfTheLutsName) {
+  const std::string teal = cubeOf("0.2 0.4 0.4"), magenta = cubeOf("0.8 0.2 0.8");
+  writeFileText(source_ / "show.cube", teal);
+  ClipDescription take = noiseTake(0x50B, 2);
+  take.tags.text(171, "show.cube");
+  const HostClip source = open(take);
+  enum class There { Nothing, SameText, OtherText };
+
+  for (const bool oneFrame : {false, true}) {
+    for (const There there : {There::Nothing, There::SameText, There::OtherText}) {
+      SCOPED_TRACE(testing::Message() << (oneFrame ? "one-frame save" : "trim") << ", " << static_cast<int>(there));
+      const TempFolder target;
+      const std::string lut = target / "show.cube";
+      if (there != There::Nothing) writeFileText(lut, there == There::SameText ? teal : magenta);
+      // The same file, untouched, has the same number and time.
+      const auto identity = [&] {
+        struct stat status {};
+        stat(lut.c_str(), &status);
+        return std::pair(status.st_ino, std::filesystem::last_write_time(lut));
+      };
+      const auto before = there == There::Nothing ? decltype(identity()){} : identity();
+      const std::string copyPath = target / (oneFrame ? "still.K7Z" : kName);
+
+      const TrimCode code =
+          oneFrame ? K7Z_ABV(source, copyPath.c_str(), 0) : HostTrim{.last = 1}.run(source, target.path());
+      if (there != There::Nothing) {
+        EXPECT_TRUE(identity() == before);
+      }
+      EXPECT_TRUE(readFileText(lut) == (there == There::OtherText ? magenta : teal));
+      if (there == There::OtherText) {
+        EXPECT_EQ(code, TRIM_WRITE_FAILED);
+        EXPECT_THAT(filesUnder(target.path()), ElementsAre(lut));
+        continue;
+      }
+      EXPECT_EQ(code, TRIM_FINISHED);
+      EXPECT_THAT(filesUnder(target.path()), testing::UnorderedElementsAre(copyPath, lut));
+      EXPECT_EQ(picturesOf(HostClip(copyPath)), picturesOf(take, 0, oneFrame ? 1 : 2));
+    }
+  }
 }
 
 // The header's name is taken as a file beside the clip, as the clip's list of side files shows it.

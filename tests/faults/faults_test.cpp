@@ -1238,6 +1238,85 @@ TEST(Faults, ATrimThatFailsSaysWhyAndLeavesAFinishedClipOrNothing) {
   }
 }
 
+// A trim or a one-frame save on a nearly full disk, here under a limit on the size of each file that steps through
+// every size of the copy, 2 KiB apart, and so meets every atom at its start and within it. It finishes, or fails with
+// TRIM_WRITE_FAILED and leaves either a clip that opens with the frames it reported (less perhaps the last, which a
+// scan cannot trust) beside its LUT, or nothing: and then the same copy into that folder succeeds once there is room.
+TEST(Faults, OnAFullDiskATrimLeavesAClipThatOpensOrNothing) {
+  constexpr int kFailed = 255;
+  constexpr rlim_t kStep = 2048;
+  // Frames of some 80 KB, so that most of the first lies beyond the LUT's 59 KB.
+  ClipDescription take = noiseTake(0x50B, 4);
+  for (uint32_t frame = 0; frame < take.pictures.size(); ++frame)
+    take.pictures[frame] = noisePicture(PictureCodec::Jpeg2000, frame, 20000 + 7 * frame);
+  take.audio = ClipAudio{};
+  const std::string lut = cubeText(17, "0.2 0.4 0.4");
+
+  for (const bool withLut : {true, false}) {
+    ClipDescription described = take;
+    if (withLut) described.tags.text(171, "look.cube");
+    const TempFolder source;
+    const std::string clipPath = writeClip(described, source.path());
+    writeFileText(source / "look.cube", lut);
+    for (const bool oneFrame : {false, true}) {
+      SCOPED_TRACE(testing::Message() << (oneFrame ? "one-frame save" : "trim") << (withLut ? " with LUT" : ""));
+      const uint64_t frames = oneFrame ? 1 : 3;
+      // Answers the code times 8 plus the frames reported.
+      const auto copy = [&](const std::string& folder, rlim_t limit) {
+        return inChild([&] {
+          const rlimit fileSize{limit, limit};
+          if (setrlimit(RLIMIT_FSIZE, &fileSize) != 0 || signal(SIGXFSZ, SIG_IGN) == SIG_ERR || !shakeHands())
+            return kFailed;
+          const HostClip clip(clipPath);
+          if (oneFrame) return static_cast<int>(K7Z_ABV(clip, (folder + "/still.K7Z").c_str(), 1) * 8 + frames);
+          HostTrim trim{.first = 1, .last = frames};
+          const TrimCode code = trim.run(clip, folder);
+          return static_cast<int>(code * 8 + trim.frames.size());
+        });
+      };
+      const auto copyPathIn = [&](const TempFolder& folder) {
+        return folder / (oneFrame ? "still.K7Z" : "A001_C001_0101AB_001.K7Z");
+      };
+      const TempFolder whole;
+      ASSERT_EQ(copy(whole.path(), RLIM_INFINITY), static_cast<int>(TRIM_FINISHED * 8 + frames));
+      const uint64_t size = std::filesystem::file_size(copyPathIn(whole));
+
+      for (rlim_t limit = 0; limit <= size + kStep; limit += kStep) {
+        SCOPED_TRACE(testing::Message() << "limit " << limit);
+        const TempFolder target;
+        const std::string copyPath = copyPathIn(target);
+        const int outcome = copy(target.path(), limit);
+        ASSERT_NE(outcome, kFailed);
+        const TrimCode code = static_cast<TrimCode>(outcome / 8);
+        const auto reported = static_cast<uint64_t>(outcome % 8);
+        ASSERT_TRUE(code == TRIM_FINISHED || code == TRIM_WRITE_FAILED) << code;
+        EXPECT_TRUE(code == TRIM_WRITE_FAILED || reported == frames);
+
+        const std::vector<std::string> left = filesUnder(target.path());
+        if (left.empty() && code == TRIM_WRITE_FAILED) {
+          EXPECT_EQ(copy(target.path(), RLIM_INFINITY), static_cast<int>(TRIM_FINISHED * 8 + frames));
+          continue;
+        }
+        if (withLut) {
+          ASSERT_THAT(left, testing::UnorderedElementsAre(copyPath, target / "look.cube"));
+          EXPECT_TRUE(readFileText(target / "look.cube") == lut);
+        } else {
+          ASSERT_THAT(left, testing::ElementsAre(copyPath));
+        }
+        const auto opensWithTheFramesReported = [&] {
+          ASSERT_TRUE(shakeHands());
+          const HostClip copied(copyPath);
+          const uint64_t opened = K7Z_AAX(copied);
+          EXPECT_GE(opened, std::max<uint64_t>(reported, 2) - 1);
+          EXPECT_LE(opened, reported);
+          EXPECT_TRUE(picturesOf(copied) == picturesOf(take, 1, 1 + opened));
+        };
+        EXPECT_TRUE(passesInChild(opensWithTheFramesReported));
+      }
+    }
+  }
+}
+
 // A sidecar whose look sets only the white balance.
 std::string sidecarAt(int kelvin) {
   return R"(<sidecar version="2.0"><looks><primary value="1"/><looklist><look id="1"><lookmodules>)"

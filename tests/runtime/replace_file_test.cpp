@@ -122,6 +122,25 @@ TEST_F(ReplaceFile, NoCopyIsLeftBesideAWholeFile) {
   EXPECT_EQ(readFileText(copy), "older");
 }
 
+// A new file never takes the place of anything of its name, such as a file that appeared after the caller looked; and
+// one that could not be written leaves nothing.
+TEST_F(ReplaceFile, ANewFileReplacesNothing) {
+  fs::create_symlink(folder_ / "unborn", folder_ / "dangling");
+  fs::create_directory(folder_ / "folder");
+  for (const char* taken : {"file", "dangling", "folder"})
+    EXPECT_EQ(writeNewFile(folder_ / taken, "new"), NewFile::NotWritten) << taken;
+  EXPECT_EQ(readFileText(path_), "old");
+  EXPECT_FALSE(fs::exists(folder_ / "unborn"));
+  {
+    const FileSizeLimit limit(2);
+    EXPECT_EQ(writeNewFile(folder_ / "new", "new"), NewFile::NotWritten);
+  }
+  EXPECT_EQ(fileCount(), 3);
+  EXPECT_EQ(writeNewFile(folder_ / "new", "new"), NewFile::OnDisk);
+  EXPECT_EQ(readFileText(folder_ / "new"), "new");
+  EXPECT_EQ(fileCount(), 4);
+}
+
 TEST_F(ReplaceFile, TheDiskIsTouchedOnlyIfTheHostDeclines) {
   MemoryFiles host;
   installIoInterface(&host);

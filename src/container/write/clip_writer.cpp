@@ -1,6 +1,7 @@
 #include "container/write/clip_writer.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "container/format/k7z_format.h"
 #include "container/frame/compact_header.h"
@@ -114,7 +115,11 @@ FrameWrite ClipWriter::openSegment(const FrameAtoms& frame) {
   }
 
   std::unique_ptr<SegmentWriter> segment = makeSegment(progress_, identity_);
-  switch (segment->create(headerModel(frame))) {
+  const CreateResult created = segment->create(headerModel(frame));
+  if (created == CREATE_OK && segment->isOnDisk()) filesOnDisk_.push_back(identity_.path);
+  // A host's file stays even if its header could not be written.
+  madeFilesThroughHost_ |= (created == CREATE_OK || created == CREATE_WRITE_FAILED) && !segment->isOnDisk();
+  switch (created) {
     case CREATE_OK: segment_ = std::move(segment); return kStored;
     case CREATE_BAD_PARAMETERS:
     case CREATE_HEADER_TOO_LARGE: return kRefused;
@@ -149,6 +154,12 @@ bool ClipWriter::close() {
   } catch (...) {  // from a host's IoInterface; this also runs in the destructor
     return false;
   }
+}
+
+void ClipWriter::removeFilesOnDisk() {
+  static_cast<void>(close());
+  for (const std::string& path : filesOnDisk_) std::remove(path.c_str());
+  filesOnDisk_.clear();
 }
 
 }  // namespace k7z

@@ -49,6 +49,14 @@ class ClipWriter {
   // Finishes the last segment. False if its indexes or trailer could not be written.
   [[nodiscard]] bool close();
 
+  // The segment files that this writer has made on disk, by rising number. One whose header could not be written is
+  // removed at once, and not among them.
+  const std::vector<std::string>& filesOnDisk() const { return filesOnDisk_; }
+  // Whether it has made any through a host's IoInterface, which can remove none.
+  bool madeFilesThroughHost() const { return madeFilesThroughHost_; }
+  // Closes the clip and removes the files that it made on disk, for a clip that could not be used.
+  void removeFilesOnDisk();
+
  private:
   bool isWithoutPicture(const FrameAtoms& frame) const;
   std::unique_ptr<SegmentWriter> makeSegment(ClipProgress& progress, SegmentIdentity identity) const;
@@ -65,6 +73,8 @@ class ClipWriter {
   std::array<std::vector<uint8_t>, 2> modelHeads_;
   std::unique_ptr<SegmentWriter> segment_;
   bool closed_ = false;
+  std::vector<std::string> filesOnDisk_;
+  bool madeFilesThroughHost_ = false;
 };
 
 }  // namespace k7z

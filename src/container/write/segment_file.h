@@ -21,6 +21,8 @@ class SegmentFile {
   // there it is only closed.
   void discard();
 
+  // Whether the file was made on disk, and not through a host's IoInterface.
+  bool isOnDisk() const { return !pathOnDisk_.empty(); }
   // Where the next atom will start.
   uint64_t length() const { return atomsEnd_; }
 

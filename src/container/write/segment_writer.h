@@ -39,6 +39,8 @@ class SegmentWriter {
   virtual WriteResult writeTrackItem(ByteSpan atom, size_t track) = 0;
   // Appends the indexes and the trailer. False if any of that could not be written.
   [[nodiscard]] bool close();
+  // Whether the file was made on disk, and not through a host's IoInterface.
+  bool isOnDisk() const { return file_.isOnDisk(); }
 
  protected:
   // Both references must outlive the writer.

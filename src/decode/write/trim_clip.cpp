@@ -1,15 +1,20 @@
 #include "decode/write/trim_clip.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <mutex>
 #include <new>
 #include <optional>
 
 #include "color/lut/lut_registry.h"
+#include "container/clip_file_set.h"
 #include "container/format/k7z_format.h"
 #include "container/write/clip_writer.h"
 #include "container/write/frame_rate_table.h"
 #include "decode/write/trim_markers.h"
+#include "metadata/metadata_store.h"
 #include "runtime/binary_file.h"
+#include "runtime/clip_mutex.h"
 #include "runtime/paths.h"
 #include "runtime/replace_file.h"
 #include "runtime/text_file.h"
@@ -154,7 +159,9 @@ class NewTimecode {
 };
 
 // The text of the camera's LUT file, which a copy takes along. Read whole before anything is written, so that a file
-// that is gone or cannot be read leaves nothing behind.
+// that is gone or cannot be read leaves nothing behind. A file of its name in the target folder is the host's, or
+// another clip's LUT, and is never replaced: one that holds the same text serves the copy as it is, and any other, or
+// one that cannot be read, fails the copy before anything is written.
 class LutCopy {
  public:
   LutCopy(LutHandle handle, const std::string& clipPath) {
@@ -165,15 +172,41 @@ class LutCopy {
     if (isSameFile(lut->fileName, target_)) return;
     WholeFile file = readWholeFile(lut->fileName, TextFile::kMaxSize);
     require(file.state == WholeFile::State::Loaded && !file.bytes.empty(), TRIM_READ_FAILED);
+    const WholeFile there = readWholeFile(target_, file.bytes.size());
+    if (there.state == WholeFile::State::Loaded && there.bytes == file.bytes) return;
+    require(there.state == WholeFile::State::Missing, TRIM_WRITE_FAILED);
     text_ = std::move(file.bytes);
   }
 
-  void write() const { require(text_.empty() || writeWholeFile(target_, text_), TRIM_WRITE_FAILED); }
+  void write() {
+    if (text_.empty()) return;
+    written_ = writeNewFile(target_, text_);
+    require(written_ != NewFile::NotWritten, TRIM_WRITE_FAILED);
+  }
+
+  // Removes the file that `write` made on disk, for a copy that left no clip to go with it.
+  void remove() const {
+    if (written_ == NewFile::OnDisk) std::remove(target_.c_str());
+  }
 
  private:
   std::string target_;
   std::string text_;
+  NewFile written_ = NewFile::NotWritten;
 };
+
+// Whether a clip that a failed copy has left opens with a frame at least. One that cannot be read, or not for want of
+// memory, may yet open, and counts as one that does.
+bool opensWithAFrame(const std::string& path) noexcept try {
+  ClipFileSet files;
+  ClipInfo info;
+  MetadataStore store;
+  const std::lock_guard lock(globalClipMutex());
+  const OpenResult result = files.open(path, info, store);
+  return result == OPEN_OK ? files.videoFrameCount() != 0 : result != OPEN_BAD_FILE;
+} catch (...) {
+  return true;
+}
 
 // The copy of the range, set up and checked as far as that can be done before anything is written. What it begins
 // with is read here: the first frame, the pixel map and the first audio block.
@@ -208,6 +241,14 @@ class RangeCopy {
     require(writer_.close(), TRIM_WRITE_FAILED);
   }
 
+  // After a failure: closes the copy, and on disk removes it unless it opens, as a header alone or with a frame that
+  // is torn, or that a scan cannot trust, would not. True if some file of it is left.
+  bool keepIfItOpens() {
+    static_cast<void>(writer_.close());
+    if (!writer_.filesOnDisk().empty() && !opensWithAFrame(writer_.filesOnDisk().front())) writer_.removeFilesOnDisk();
+    return !writer_.filesOnDisk().empty() || writer_.madeFilesThroughHost();
+  }
+
  private:
   // The n-th frame of the range, which stays valid until the next read.
   const FrameAtoms& read(uint64_t n) {
@@ -239,9 +280,15 @@ TrimCode trimClip(ClipReader& reader, const TrimRequest& request, FunctionRef<bo
   if (request.path.empty()) return TRIM_BAD_TARGET;
   if (!firstFrameParses(reader, request.firstFrame)) return TRIM_READ_FAILED;
   RangeCopy copy(reader, request);
-  const LutCopy lut(info.look.userLut, request.path);
-  lut.write();
-  copy.run(onFrame);
+  LutCopy lut(info.look.userLut, request.path);
+  try {
+    lut.write();
+    copy.run(onFrame);
+  } catch (...) {
+    // The LUT goes with the clip: where none is left, neither is the LUT that the copy made.
+    if (!copy.keepIfItOpens()) lut.remove();
+    throw;
+  }
   return TRIM_FINISHED;
 } catch (const TrimFailure& failure) {
   return failure.code;
