@@ -141,12 +141,15 @@ Swap writeCopy(int file, std::string_view contents, const std::optional<struct s
   return permitted ? Swap::Failed : Swap::NotPossible;
 }
 
+// A name beside `path` that no other file has, for a copy that takes the file's place once it is whole.
+std::string temporaryNameBeside(const std::string& path) { return directoryPart(path) + '.' + newUuid().text + ".tmp"; }
+
 Swap swapInCopy(const std::string& path, std::string_view contents, const std::optional<struct stat>& original) {
   if (original && (!S_ISREG(original->st_mode) || original->st_nlink > 1)) return Swap::NotPossible;
   // A write past the limit would raise SIGXFSZ, which ends a process that has left it at its default, and leave the
   // copy behind.
   if (!isWithinFileSizeLimit(contents.size())) return Swap::Failed;
-  const std::string copy = directoryPart(path) + '.' + newUuid().text + ".tmp";
+  const std::string copy = temporaryNameBeside(path);
   const int file = open(copy.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, original ? 0600 : 0666);
   if (file < 0) return outcomeOfError(errno);
   Swap outcome = writeCopy(file, contents, original);
@@ -171,7 +174,7 @@ bool writeExclusively(const std::string& path, std::string_view contents) {
 // A link, unlike a rename, fails where the name is taken, so no file that appears there meanwhile is lost.
 bool linkWholeCopy(const std::string& path, std::string_view contents) {
   if (!isWithinFileSizeLimit(contents.size())) return false;
-  const std::string copy = directoryPart(path) + '.' + newUuid().text + ".tmp";
+  const std::string copy = temporaryNameBeside(path);
   const int file = open(copy.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (file < 0) return false;
   const bool written = writeToStorage(file, contents);
