@@ -23,20 +23,28 @@ K7Z_API void K7Z_AAO(ClipHandle* clip, ClipProcessingRecord* record);
  * While the clip is open it keeps the table of the look that it was opened with, which a decode without a record
  * uses, and the four latest tables that this has given out. A creativeLut that this gave names its table until four
  * other tables have been given out after it; a record that names it then decodes as one without a creative LUT, never
- * with another table. A decode already under way keeps its table to the end. To keep one longer, load the file that
- * K7Z_HAB names with K7Z_HAA while it still holds that table: the load gives the same handle.
+ * with another table, and K7Z_AAP still stores its file. A decode already under way keeps its table to the end. To
+ * keep one longer, load the file that K7Z_HAB names with K7Z_HAA while it still holds that table: the load gives the
+ * same handle.
  *
  * This cannot fail. A sidecar that cannot be read now gives the settings as shot, and a look whose .cube file is
- * missing, malformed or cannot be read has creativeLut and creativeLutEnabled 0, unless the file beside the sidecar
- * loads. When the clip was opened, a sidecar, or a .cube file that was there and that this user may open, that could
- * not be read failed the open.
+ * missing, or that this user may not open, has creativeLut and creativeLutEnabled 0, unless the file beside the
+ * sidecar loads. A look whose file is there but gives no table now, being empty or half written, as while an editor
+ * rewrites it, malformed, or unreadable (a read that fails is tried once more), keeps it by its file, with the same
+ * exception: its creativeLut names that file and no table, and its creativeLutEnabled is the look's. A decode then
+ * applies no creative LUT, K7Z_HAD answers 0 and K7Z_HAB null, and K7Z_AAP stores the file (a relative lut_path
+ * joined to the sidecar's folder) with the look's edge length. When the clip was opened, a sidecar, or a .cube file
+ * that was there and that this user may open, that could not be read failed the open.
  */
 K7Z_API void K7Z_AAN(ClipHandle* clip, ClipProcessingRecord* record);
 
 /**
  * Saves the record as the sidecar's look, and keeps all else in that file. A decode without a record of its own uses
  * the new look once the clip has been opened again. Its creativeLut is stored as the file that the table was loaded
- * from, as K7Z_HAB names it; one that names no table, or a released one, stores none.
+ * from, as K7Z_HAB names it. A creativeLut that K7Z_AAN gave on this handle since it was opened stores its file even
+ * when the table is not at hand, released since or never read, as K7Z_AAN says. Only a creativeLut of 0, or another
+ * that names no table (such as a load of the host's that it has released), stores none: clear creativeLut to save the
+ * look without its LUT.
  *
  * @return 1 if written. On 0 the sidecar keeps its old text, except after a failure through a host's IoInterface that
  *         io.h describes. A sidecar that exists but cannot be read, or parsed to its end, is left untouched, unless it

@@ -30,7 +30,9 @@ K7Z_API uint32_t K7Z_HAD(uint64_t lut);
 /**
  * Releases one load of a table and sets `*lut` to 0. A table that an open clip uses stays loaded as long as look.h
  * says for K7Z_AAO and K7Z_AAN. Released handles are never given out again, and a ClipProcessingRecord whose
- * creativeLut names a released table decodes as one without a creative LUT.
+ * creativeLut names a released table decodes as one without a creative LUT; K7Z_AAP stores its file only for a handle
+ * that K7Z_AAN gave. A handle that K7Z_AAN gives for a look whose file gave no table names that file and no table, as
+ * look.h says: it is left alone here.
  */
 K7Z_API void K7Z_HAC(uint64_t* lut);
 

@@ -339,6 +339,111 @@ TEST(Faults, ALookIsReadWholeOrWithoutWhatCouldNotBeRead) {
       writeGradedClip);
 }
 
+// A record that K7Z_AAN gave while the look's .cube file could not be had, as while an editor rewrites it, or whose
+// table has been let go since, keeps the look's table by its file: the save stores that file, and once it reads again
+// the look has it. Such a record decodes without a creative LUT. Only a host that clears creativeLut saves none.
+TEST(Faults, ASaveKeepsTheLooksLutUnlessTheHostClearsIt) {
+  ASSERT_TRUE(shakeHands());
+  const std::string teal = cubeText(33, "0.2 0.4 0.4");
+  using Moment = std::function<ClipProcessingRecord(ClipHandle*, MemoryFiles&, const std::string& cube)>;
+  const auto settings = [](ClipHandle* clip) {
+    ClipProcessingRecord look{.version = CLIP_PROCESSING_RECORD_VERSION, .size = sizeof look};
+    K7Z_AAN(clip, &look);
+    return look;
+  };
+  const auto holding = [=](const std::string& text) -> Moment {
+    return [=](ClipHandle* clip, MemoryFiles& files, const std::string& cube) {
+      files.put(cube, bytesOf(text));
+      return settings(clip);
+    };
+  };
+  const auto whileReadsFail = [=](int count) -> Moment {
+    return [=](ClipHandle* clip, MemoryFiles& files, const std::string& cube) {
+      int failing = count;
+      files.readFails = [&](const std::string& path, uint64_t, uint64_t) {
+        return path == cube && failing > 0 && failing-- > 0;
+      };
+      const ClipProcessingRecord look = settings(clip);
+      files.readFails = nullptr;
+      EXPECT_LT(failing, count);  // struck
+      return look;
+    };
+  };
+  // An edit after the open, whose table goes once four more have been given out: the clip keeps only the latest four,
+  // beside the one that it was opened with.
+  const Moment released = [=](ClipHandle* clip, MemoryFiles& files, const std::string& cube) {
+    const auto edit = [&](const char* blue) {
+      files.put(cube, bytesOf(cubeText(33, (std::string("0.4 0.2 ") + blue).c_str())));
+      return settings(clip);
+    };
+    const ClipProcessingRecord look = edit("0.6");
+    for (const char* blue : {"0.1", "0.2", "0.3", "0.5"}) edit(blue);
+    EXPECT_EQ(K7Z_HAD(look.creativeLut), 0u);
+    return look;
+  };
+  const auto cleared = [](const Moment& moment) -> Moment {
+    return [=](ClipHandle* clip, MemoryFiles& files, const std::string& cube) {
+      ClipProcessingRecord look = moment(clip, files, cube);
+      look.creativeLut = 0;
+      return look;
+    };
+  };
+  const Moment unchanged = [=](ClipHandle* clip, MemoryFiles&, const std::string&) { return settings(clip); };
+
+  const struct {
+    const char* what;
+    Moment moment;
+    bool keepsLut;
+  } cases[] = {
+      {"a read that fails once", whileReadsFail(1), true},
+      {"reads that fail", whileReadsFail(2), true},
+      {"the file empty", holding(""), true},
+      {"the file half written", holding(teal.substr(0, teal.size() / 2)), true},
+      {"its table released", released, true},
+      {"cleared by the host", cleared(unchanged), false},
+      {"cleared while the file is empty", cleared(holding("")), false},
+  };
+  for (const auto& [what, moment, keepsLut] : cases) {
+    SCOPED_TRACE(what);
+    const TempFolder folder;
+    const std::string clipPath = writeClip(twoFrames(), folder.path());
+    writeGradedSidecar(folder.path(), "A001_C001_0101AB.ZMD");
+    const std::string cube = folder / "teal.cube";
+    MemoryFiles files;
+    for (const auto& file : std::filesystem::directory_iterator(folder.path()))
+      files.put(file.path(), readFileBytes(file.path()));
+    K7Z_HAH(&files);
+    {
+      const HostClip clip(clipPath);
+      ClipProcessingRecord look = moment(clip, files, cube);
+      look.exposure = 1.5f;
+      EXPECT_TRUE(K7Z_AAP(clip, &look));
+      if (K7Z_HAD(look.creativeLut) == 0) {  // no table, so the picture of no LUT
+        ClipProcessingRecord withoutLut = look;
+        withoutLut.creativeLutEnabled = 0;
+        for (ClipProcessingRecord* record : {&look, &withoutLut}) record->colorVersion = COLOR_VERSION_4;
+        Picture shown(clip, DECODE_HALF_RES_GOOD, PIXEL_RGB16), without = shown;
+        EXPECT_EQ(shown.decode(clip, 0, &look), STATUS_OK);
+        EXPECT_EQ(without.decode(clip, 0, &withoutLut), STATUS_OK);
+        EXPECT_TRUE(shown.bytes == without.bytes);
+      }
+    }
+    files.put(cube, bytesOf(teal));
+    const HostClip reopened(clipPath);
+    const ClipProcessingRecord look = settings(reopened);
+    uint64_t table = K7Z_HAA(cube.c_str(), nullptr);
+    EXPECT_EQ(look.exposure, 1.5f);
+    EXPECT_EQ(look.creativeLut, keepsLut ? table : 0u);
+    EXPECT_EQ(look.creativeLutEnabled, keepsLut);
+    // The look that the save wrote, after the first generation's, which has no LUT of its own.
+    const Bytes sidecar = files.get(K7Z_AAH(reopened));
+    const std::string text(sidecar.begin(), sidecar.end());
+    EXPECT_NE(text.find("lut_path=\"" + (keepsLut ? cube : "") + "\"", text.find("<looks2")), std::string::npos);
+    K7Z_HAC(&table);
+    K7Z_HAI();
+  }
+}
+
 TEST(Faults, ADecodeFailsOrGivesTheRightPixels) {
   const Scenario decode = [](Trial& trial) {
     const HostClip clip(trial.clipPath);

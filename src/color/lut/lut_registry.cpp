@@ -103,6 +103,7 @@ LutRegistry registry;
 struct Search {
   LutHandle handle = 0;  // of the first file that opens, or 0 if that one is malformed or none opens
   bool sawUnreadableFile = false;
+  bool sawMalformedFile = false;
 };
 
 // Goes past files that are missing, that this user may not open (another user's folder, named by a sidecar that came
@@ -115,6 +116,7 @@ Search loadFirstThatOpens(const std::vector<std::string>& candidates, Holder hol
     const TextFile::LoadResult result = file.load(candidate);
     if (result == TextFile::LoadResult::Loaded) {
       search.handle = registry.add(file, file.name(), holder);
+      search.sawMalformedFile = search.handle == 0;
       break;
     }
     search.sawUnreadableFile |= result == TextFile::LoadResult::Unreadable;
@@ -153,8 +155,9 @@ std::shared_ptr<const LoadedLut> findLoadedLut(LutHandle handle) { return regist
 void releaseLoadedLut(LutHandle handle) { registry.release(handle, Holder::Host); }
 
 HeldLut& HeldLut::operator=(HeldLut&& other) noexcept {
-  HeldLut old(std::exchange(handle_, std::exchange(other.handle_, 0)), false);
+  HeldLut old(std::exchange(handle_, std::exchange(other.handle_, 0)), false, false);
   sawUnreadableFile_ = std::exchange(other.sawUnreadableFile_, false);
+  sawMalformedFile_ = std::exchange(other.sawMalformedFile_, false);
   return *this;
 }
 
@@ -166,12 +169,15 @@ HeldLut holdCubeLut(std::string_view name, std::string_view basePath) {
   const std::string fileName = safeFileName(name);
   if (fileName.empty()) return HeldLut();
   const Search search = loadFirstThatOpens({siblingPath(basePath, fileName)}, Holder::Library);
-  return HeldLut(search.handle, search.sawUnreadableFile);
+  return HeldLut(search.handle, search.sawUnreadableFile, search.sawMalformedFile);
 }
 
 HeldLut holdLookLut(std::string_view path, std::string_view sidecarPath) {
-  const Search search = loadFirstThatOpens(searchOrder(path, sidecarPath, Searcher::Sidecar), Holder::Library);
-  return HeldLut(search.handle, search.sawUnreadableFile);
+  const std::vector<std::string> candidates = searchOrder(path, sidecarPath, Searcher::Sidecar);
+  Search search = loadFirstThatOpens(candidates, Holder::Library);
+  // A read that failed once, as one through a host's interface may, is tried again before the look goes without.
+  if (search.handle == 0 && search.sawUnreadableFile) search = loadFirstThatOpens(candidates, Holder::Library);
+  return HeldLut(search.handle, search.sawUnreadableFile, search.sawMalformedFile);
 }
 
 }  // namespace k7z

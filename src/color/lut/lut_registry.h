@@ -48,7 +48,9 @@ class HeldLut {
  public:
   HeldLut() = default;
   HeldLut(HeldLut&& other) noexcept
-      : handle_(std::exchange(other.handle_, 0)), sawUnreadableFile_(std::exchange(other.sawUnreadableFile_, false)) {}
+      : handle_(std::exchange(other.handle_, 0)),
+        sawUnreadableFile_(std::exchange(other.sawUnreadableFile_, false)),
+        sawMalformedFile_(std::exchange(other.sawMalformedFile_, false)) {}
   HeldLut& operator=(HeldLut&& other) noexcept;
   ~HeldLut();
 
@@ -57,14 +59,18 @@ class HeldLut {
   // is left (FileState Unreadable). The table that was meant is then unknown: there is none, or one from a later place
   // of the search.
   bool sawUnreadableFile() const { return sawUnreadableFile_; }
+  // Whether the file that ended the search was read but is no table, as one that is empty or half written is.
+  bool sawMalformedFile() const { return sawMalformedFile_; }
 
  private:
   friend HeldLut holdCubeLut(std::string_view name, std::string_view basePath);
   friend HeldLut holdLookLut(std::string_view path, std::string_view sidecarPath);
-  HeldLut(LutHandle handle, bool sawUnreadableFile) : handle_(handle), sawUnreadableFile_(sawUnreadableFile) {}
+  HeldLut(LutHandle handle, bool sawUnreadableFile, bool sawMalformedFile)
+      : handle_(handle), sawUnreadableFile_(sawUnreadableFile), sawMalformedFile_(sawMalformedFile) {}
 
   LutHandle handle_ = 0;
   bool sawUnreadableFile_ = false;
+  bool sawMalformedFile_ = false;
 };
 
 // For the name that a clip's header gives: only its file name counts, and it is looked for in the folder of
@@ -74,7 +80,7 @@ HeldLut holdCubeLut(std::string_view name, std::string_view basePath);
 
 // For the path that a sidecar's look gives, which is where a save found the table: an absolute path as it is, a
 // relative one from the sidecar's folder, then its file name beside the sidecar. Never the current folder. No hold
-// when neither loads.
+// when neither loads. A search that gives no table and met a file that could not be read is made once more.
 HeldLut holdLookLut(std::string_view path, std::string_view sidecarPath);
 
 }  // namespace k7z

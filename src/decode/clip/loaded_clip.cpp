@@ -91,10 +91,44 @@ const char* LoadedClip::timecode(uint64_t frame) {
 LoadedClip::LookRead LoadedClip::readLookOver(const SidecarDocument& sidecar, ClipProcessingRecord& record,
                                               HeldLut& creativeLut) {
   bool extendedHighlights = extendedHighlights_;
-  const bool hasLooks = readLooks(sidecar, record, &extendedHighlights, creativeLut) != LookReadResult::NoLooks;
+  std::optional<UnloadedLut> unloaded;
+  const bool hasLooks =
+      readLooks(sidecar, record, &extendedHighlights, creativeLut, &unloaded) != LookReadResult::NoLooks;
   if (hasLooks) setExtendedHighlights(extendedHighlights);
   clampProcessingRecord(record);
+  // The look keeps its file, which a save stores; the handle names no table, so a decode applies none.
+  if (unloaded) {
+    record.creativeLut = handleWithoutTable(unloaded->file);
+    record.creativeLutEnabled = unloaded->enabled;
+  } else {
+    noteLutFile(record.creativeLut);
+  }
   return creativeLut.sawUnreadableFile() ? LookRead::LutUnreadable : hasLooks ? LookRead::Read : LookRead::NoLooks;
+}
+
+void LoadedClip::noteLutFile(LutHandle handle) {
+  const std::shared_ptr<const LoadedLut> lut = findLoadedLut(handle);
+  if (!lut) return;
+  givenLutFiles_.update([&](GivenLutFiles& given) {
+    if (given.files.contains(handle)) return;
+    const LutFile file{lut->fileName, lut->table.edge()};
+    // The versions of one file share its name.
+    if (!given.latest || *given.latest != file) given.latest = std::make_shared<const LutFile>(file);
+    given.files.emplace(handle, given.latest);
+  });
+}
+
+LutHandle LoadedClip::handleWithoutTable(const LutFile& file) {
+  // Apart from the registry's, which count up from 1, so that none ever names a table.
+  static std::atomic<LutHandle> nextHandle = LutHandle{1} << 63;
+  return givenLutFiles_.update([&](GivenLutFiles& given) {
+    for (const LutHandle handle : given.withoutTable)
+      if (*given.files.at(handle) == file) return handle;
+    const LutHandle handle = nextHandle++;
+    given.files.emplace(handle, std::make_shared<const LutFile>(file));
+    given.withoutTable.push_back(handle);
+    return handle;
+  });
 }
 
 void LoadedClip::keepLatestLookLut(HeldLut lut) {
@@ -128,7 +162,11 @@ bool LoadedClip::saveLook(ClipProcessingRecord record) const {
   const int32_t highest = info().hasGradeRecord() ? COLOR_VERSION_5 : COLOR_VERSION_4;
   record.colorVersion = record.colorVersion < lowest ? lowest : std::min(record.colorVersion, highest);
   const bool extendedHighlightsOff = reader_->hasExtendedHighlights() && !extendedHighlights_;
-  return writeLooks(sidecarPath_, record, extendedHighlightsOff) == LookWriteResult::Saved;
+  const std::shared_ptr<const LutFile> lut = givenLutFiles_.update([&](GivenLutFiles& given) {
+    const auto found = given.files.find(record.creativeLut);
+    return found == given.files.end() ? nullptr : found->second;
+  });
+  return writeLooks(sidecarPath_, record, extendedHighlightsOff, lut.get()) == LookWriteResult::Saved;
 }
 
 bool LoadedClip::sidecarBlendSettings(ExposureBlendRecord& blend, uint64_t& track) const {

@@ -3,6 +3,7 @@
 #include <k7z/look.h>
 
 #include <atomic>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -84,9 +85,13 @@ class LoadedClip {
   LoadedClip(std::shared_ptr<ClipReader> reader, const std::string& path, std::vector<SideFile> sideFiles);
 
   enum class LookRead { NoLooks, Read, LutUnreadable };
-  // `creativeLut` holds the table that the record names.
+  // `creativeLut` holds the table that the record names. A look whose file gives no table names it by a handle of
+  // givenLutFiles_ without one.
   LookRead readLookOver(const SidecarDocument& sidecar, ClipProcessingRecord& record, HeldLut& creativeLut);
   void keepLatestLookLut(HeldLut lut);
+  // Notes the file of the table that `handle` names, if any.
+  void noteLutFile(LutHandle handle);
+  LutHandle handleWithoutTable(const LutFile& file);
   // Reads the sidecar once for all that the open takes from it. False if it or its look's table cannot be read.
   [[nodiscard]] bool adoptSidecar();
   void loadPixelFixes(std::span<const PixelFixEntry> userPoints);
@@ -112,6 +117,15 @@ class LoadedClip {
   // whose file is rewritten again and again, as one being graded elsewhere is, keeps a few tables and not every one.
   static constexpr size_t kLatestLookLuts = 4;
   Synchronized<std::vector<HeldLut>> latestLookLuts_;
+  // The file of each creative LUT that the clip's looks have named, so that a save stores it when the record's table
+  // is not at hand: one let go since, or none, for a look whose file gave no table. That gets a handle that names no
+  // table, one for each file. Each version of a file takes a few dozen bytes here, for as long as the clip is open.
+  struct GivenLutFiles {
+    std::map<LutHandle, std::shared_ptr<const LutFile>> files;
+    std::vector<LutHandle> withoutTable;
+    std::shared_ptr<const LutFile> latest;  // of a table
+  };
+  mutable Synchronized<GivenLutFiles> givenLutFiles_;
   std::atomic<bool> extendedHighlights_ = true;
   Synchronized<ColorMatch> colorMatch_;
   Synchronized<std::shared_ptr<const PixelFixList>> pixelFixes_;

@@ -5,6 +5,7 @@
 #include "metadata/sidecar/look_settings.h"
 #include "metadata/sidecar/sidecar.h"
 #include "metadata/sidecar/sidecar_document.h"
+#include "runtime/paths.h"
 
 namespace k7z {
 namespace sidecar {
@@ -32,10 +33,11 @@ void readDeb(const TiXmlElement* module, Generation generation, ClipProcessingRe
 }
 
 void readCreativeLut(const TiXmlElement* module, const std::string& sidecarPath, ClipProcessingRecord& record,
-                     HeldLut& lut) {
+                     HeldLut& lut, std::optional<UnloadedLut>& unloaded) {
   const TiXmlElement* element = findChild(module, {"creative3dlut"});
   record.creativeLut = 0;
   lut = HeldLut();
+  unloaded.reset();
   record.creativeLutEnabled =
       isTrue(attributeOf(element, "lut_enabled").value_or(attributeOf(element, "enabled").value_or("")));
 
@@ -43,7 +45,16 @@ void readCreativeLut(const TiXmlElement* module, const std::string& sidecarPath,
   if (attributeOf(element, "type") != "path" || lutPath.empty()) return;
   lut = holdLookLut(lutPath, sidecarPath);
   record.creativeLut = lut.handle();
-  if (record.creativeLut == 0) record.creativeLutEnabled = 0;
+  if (record.creativeLut != 0) return;
+  if (!lut.sawUnreadableFile() && !lut.sawMalformedFile()) {  // There is no file, or none that this user may open.
+    record.creativeLutEnabled = 0;
+    return;
+  }
+  // Where the search began, as a save that had found the table there would have stored it.
+  const std::string file = lutPath.starts_with('/') ? std::string(lutPath) : directoryPart(sidecarPath).append(lutPath);
+  const int edge = static_cast<int>(parseLeadingInt(attributeOf(element, "edge_length").value_or("")));
+  unloaded = UnloadedLut{{file, edge}, record.creativeLutEnabled != 0};
+  record.creativeLutEnabled = 0;
 }
 
 void readCdlTerm(std::string_view text, float SlopeOffsetPower::*field, ClipProcessingRecord& record) {
@@ -67,13 +78,14 @@ void readCdl(const TiXmlElement* module, ClipProcessingRecord& record) {
 }
 
 LookReadResult readLookModule(const std::string& path, const TiXmlElement* module, Generation generation,
-                              ClipProcessingRecord& record, bool* extendedHighlights, HeldLut& lut) {
+                              ClipProcessingRecord& record, bool* extendedHighlights, HeldLut& lut,
+                              std::optional<UnloadedLut>& unloaded) {
   if (!module) return LookReadResult::ModuleMissing;
   readSettings(module, commonSettings(record));
   readSettings(module, secondGenerationSettings(record));
   readDeb(module, generation, record);
   if (const auto text = readValue(module, {"gradingcontrast"})) record.contrast = parseLeadingFloat(*text);
-  readCreativeLut(module, path, record, lut);
+  readCreativeLut(module, path, record, lut, unloaded);
   readCdl(module, record);
   record.maskLineAdjust = readUnsigned(module, "masklineadjust") != 0;
   if (const auto text = readValue(module, {"lenscorrection", "distortion"}))
@@ -96,8 +108,11 @@ LookReadResult readLooks(const std::string& path, ClipProcessingRecord& record, 
 }
 
 LookReadResult readLooks(const SidecarDocument& sidecar, ClipProcessingRecord& record, bool* extendedHighlights,
-                         HeldLut& creativeLut) {
+                         HeldLut& creativeLut, std::optional<UnloadedLut>* unloaded) {
   using namespace sidecar;
+  std::optional<UnloadedLut> ignored;
+  std::optional<UnloadedLut>& noTable = unloaded ? *unloaded : ignored;
+  noTable.reset();
   const std::string& path = sidecar.path();
   const LookSections sections = findLookSections(sidecar.root());
   if (!sections.looks) return LookReadResult::NoLooks;
@@ -105,16 +120,16 @@ LookReadResult readLooks(const SidecarDocument& sidecar, ClipProcessingRecord& r
   if (sections.useLooks2) {
     record.colorVersion = COLOR_VERSION_4;
     return readLookModule(path, findLookModule(sections.looks2, kProcessingModule), Generation::Second, record,
-                          extendedHighlights, creativeLut);
+                          extendedHighlights, creativeLut, noTable);
   }
   // A stale look is still the only source of the settings that the first generation lacks.
   if (sections.looks2Stale && sections.primaryId) {
     const TiXmlElement* stale = findLookModule(sections.looks2, kProcessingModule, *sections.primaryId);
-    readLookModule(path, stale, Generation::Second, record, extendedHighlights, creativeLut);
+    readLookModule(path, stale, Generation::Second, record, extendedHighlights, creativeLut, noTable);
   }
   record.colorVersion = COLOR_VERSION_3;
   return readLookModule(path, findLookModule(sections.looks, kProcessingModule), Generation::First, record, nullptr,
-                        creativeLut);
+                        creativeLut, noTable);
 }
 
 }  // namespace k7z

@@ -25,14 +25,18 @@ TiXmlElement& writeCommonSettings(TiXmlElement& looks, const std::string& id, Cl
   return module;
 }
 
-void writeCreativeLut(TiXmlElement& module, const ClipProcessingRecord& record) {
-  const std::shared_ptr<const LoadedLut> lut = findLoadedLut(record.creativeLut);
+void writeCreativeLut(TiXmlElement& module, const ClipProcessingRecord& record, const LutFile* withoutTable) {
+  std::optional<LutFile> file;
+  if (const std::shared_ptr<const LoadedLut> lut = findLoadedLut(record.creativeLut))
+    file = LutFile{lut->fileName, lut->table.edge()};
+  else if (record.creativeLut != 0 && withoutTable)
+    file = *withoutTable;
   TiXmlElement& element = findOrAddChild(module, {"creative3dlut"});
   element.SetAttribute("type", "path");
-  element.SetAttribute("lut_path", lut ? lut->fileName.c_str() : "");
-  element.SetAttribute("edge_length", lut ? lut->table.edge() : 0);
-  element.SetAttribute("lut_enabled", boolText(lut && record.creativeLutEnabled));
-  element.SetAttribute("enabled", boolText(!lut || record.creativeLutEnabled));
+  element.SetAttribute("lut_path", file ? file->path.c_str() : "");
+  element.SetAttribute("edge_length", file ? file->edge : 0);
+  element.SetAttribute("lut_enabled", boolText(file && record.creativeLutEnabled));
+  element.SetAttribute("enabled", boolText(!file || record.creativeLutEnabled));
 }
 
 void writeCdl(TiXmlElement& module, const ClipProcessingRecord& record) {
@@ -61,12 +65,12 @@ void writeFirstGeneration(TiXmlElement& looks, const std::string& id, ClipProces
 }
 
 void writeSecondGeneration(TiXmlElement& looks2, const std::string& id, ClipProcessingRecord record,
-                           bool extendedHighlightsOff) {
+                           bool extendedHighlightsOff, const LutFile* lutWithoutTable) {
   looks2.SetAttribute("colorversion", record.colorVersion);
   TiXmlElement& module = writeCommonSettings(looks2, id, record);
   writeTypedValue(module, {"deb"}, "int", isDebOn(record) ? "1" : "0");
   writeSettings(module, secondGenerationSettings(record));
-  writeCreativeLut(module, record);
+  writeCreativeLut(module, record, lutWithoutTable);
   writeCdl(module, record);
   writeTypedValue(module, {"masklineadjust"}, "int", record.maskLineAdjust ? "1" : "0");
   writeExtendedHighlights(module, extendedHighlightsOff);
@@ -76,7 +80,8 @@ void writeSecondGeneration(TiXmlElement& looks2, const std::string& id, ClipProc
 }  // namespace
 }  // namespace sidecar
 
-LookWriteResult writeLooks(const std::string& path, const ClipProcessingRecord& record, bool extendedHighlightsOff) {
+LookWriteResult writeLooks(const std::string& path, const ClipProcessingRecord& record, bool extendedHighlightsOff,
+                           const LutFile* lutWithoutTable) {
   using namespace sidecar;
   if (record.colorVersion == COLOR_VERSION_2) return LookWriteResult::NothingToWrite;
   SidecarEdit edit(path);
@@ -85,7 +90,8 @@ LookWriteResult writeLooks(const std::string& path, const ClipProcessingRecord& 
 
   const WritableLooks sections = openLooksForWrite(*root, record.colorVersion >= COLOR_VERSION_4);
   writeFirstGeneration(sections.looks, sections.primaryId, record);
-  if (sections.looks2) writeSecondGeneration(*sections.looks2, sections.primaryId, record, extendedHighlightsOff);
+  if (sections.looks2)
+    writeSecondGeneration(*sections.looks2, sections.primaryId, record, extendedHighlightsOff, lutWithoutTable);
   return edit.save() ? LookWriteResult::Saved : LookWriteResult::Failed;
 }
 

@@ -32,12 +32,29 @@ enum class LookReadResult {
   ModuleMissing = 3,  // only the record's colour version is set
 };
 
+// A .cube file as a look stores it: the file and the table's edge length.
+struct LutFile {
+  std::string path;
+  int edge = 0;
+
+  bool operator==(const LutFile&) const = default;
+};
+
+// A look's creative LUT whose file is there but gave no table, being malformed or unreadable: the file where its
+// search began (a relative lut_path taken from the sidecar's folder) with the edge length that the look gives, and
+// whether the look switches it on.
+struct UnloadedLut {
+  LutFile file;
+  bool enabled = false;
+};
+
 // Reads the primary look over the record, and clamps the record. `extendedHighlights` may be null, and changes only
 // if the look says so. A creative LUT is looked for as holdLookLut says; `creativeLut` holds the one that
 // record.creativeLut names, which stays loaded no longer than that, and tells whether a file of the search could not
-// be read.
+// be read. When the look names a file that is there and gives no table, record.creativeLut and creativeLutEnabled are
+// 0 and `unloaded`, if given, receives it; it is reset otherwise.
 LookReadResult readLooks(const SidecarDocument& sidecar, ClipProcessingRecord& record, bool* extendedHighlights,
-                         HeldLut& creativeLut);
+                         HeldLut& creativeLut, std::optional<UnloadedLut>* unloaded = nullptr);
 LookReadResult readLooks(const std::string& path, ClipProcessingRecord& record, bool* extendedHighlights,
                          HeldLut& creativeLut);
 
@@ -47,8 +64,11 @@ enum class LookWriteResult {
   NothingToWrite = 2,  // looks of COLOR_VERSION_2 are not stored
 };
 
-// Stores the record as the primary look. `extendedHighlightsOff` records that the user has switched them off.
-LookWriteResult writeLooks(const std::string& path, const ClipProcessingRecord& record, bool extendedHighlightsOff);
+// Stores the record as the primary look. `extendedHighlightsOff` records that the user has switched them off. The
+// creative LUT is the file of the table that record.creativeLut names; when it names none that is registered, it is
+// `withoutTable` if given (the file that the look had, for a record whose table is not at hand), else none.
+LookWriteResult writeLooks(const std::string& path, const ClipProcessingRecord& record, bool extendedHighlightsOff,
+                           const LutFile* withoutTable = nullptr);
 
 // What a dual-exposure clip shows: a blend, or the exposure track of that number alone.
 enum class BlendChoice : int32_t { None = -2, Blend = -1, TrackA = 0, TrackX = 1 };
