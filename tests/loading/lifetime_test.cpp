@@ -12,8 +12,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <map>
 #include <future>
+#include <map>
 #include <optional>
 #include <set>
 #include <thread>
@@ -477,22 +477,25 @@ std::map<int, std::string> positionsIn(const std::filesystem::path& folder) {
   return positions;
 }
 
-// A child's exit() leaves the offsets of the descriptors that it shares with the parent as they were.
-TEST(Lifetime, AChildsExitLeavesTheParentsFileOffsets) {
+// A child's exit() leaves the offsets of the descriptors that it shares with the parent as they were, and so does a
+// child that reads the parent's clip first.
+TEST(Lifetime, AChildLeavesTheParentsFileOffsetsAsTheyWere) {
   const LoadedLibrary k7z;
   ClipHandle* clip = k7z.open(kClipPath);
   const std::filesystem::path folder = std::filesystem::canonical(kClipPath).parent_path();
   Bytes picture(LoadedLibrary::kPictureBytes);
-  for (uint64_t frame = 0; frame < k7z.frameCount(clip); ++frame) {
-    SCOPED_TRACE(frame);
-    ASSERT_EQ(k7z.decode(clip, picture, frame), STATUS_OK);
-    const std::map<int, std::string> before = positionsIn(folder);
-    ASSERT_FALSE(before.empty());
-    std::fflush(nullptr);
-    const pid_t pid = fork();
-    if (pid == 0) std::exit(0);
-    EXPECT_EQ(exitStatusWithin(pid, std::chrono::seconds(30)), std::optional<int>(0));
-    EXPECT_EQ(positionsIn(folder), before);
+  for (const bool childDecodes : {false, true}) {
+    for (uint64_t frame = 0; frame < k7z.frameCount(clip); ++frame) {
+      SCOPED_TRACE(testing::Message() << "frame " << frame << (childDecodes ? ", decoded in the child too" : ""));
+      ASSERT_EQ(k7z.decode(clip, picture, frame), STATUS_OK);
+      const std::map<int, std::string> before = positionsIn(folder);
+      ASSERT_FALSE(before.empty());
+      std::fflush(nullptr);
+      const pid_t pid = fork();
+      if (pid == 0) std::exit(childDecodes && k7z.decode(clip, picture, (frame + 1) % 2) != STATUS_OK);
+      EXPECT_EQ(exitStatusWithin(pid, std::chrono::seconds(30)), std::optional<int>(0));
+      EXPECT_EQ(positionsIn(folder), before);
+    }
   }
   k7z.destroy(clip);
   k7z.finalize();
