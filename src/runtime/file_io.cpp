@@ -35,9 +35,9 @@ class DiskFile {
   bool read(MutableByteSpan destination, uint64_t offset) {
     if (destination.size() > kSmallRead || windowInUse_.exchange(true, std::memory_order_acquire))
       return readFully(destination, offset) == destination.size();
-    const bool read = readThroughWindow(destination, offset);
+    const bool served = readThroughWindow(destination, offset);
     windowInUse_.store(false, std::memory_order_release);
-    return read;
+    return served;
   }
 
   // At the end of what this handle wrote, so that writes follow each other as appends do.
@@ -64,11 +64,11 @@ class DiskFile {
   size_t readFully(MutableByteSpan destination, uint64_t offset) const {
     size_t done = 0;
     while (done < destination.size()) {
-      const ssize_t read =
+      const ssize_t got =
           pread(descriptor_, destination.data() + done, destination.size() - done, static_cast<off_t>(offset + done));
-      if (read > 0) {
-        done += static_cast<size_t>(read);
-      } else if (read == 0 || errno != EINTR) {
+      if (got > 0) {
+        done += static_cast<size_t>(got);
+      } else if (got == 0 || errno != EINTR) {
         break;
       }
     }
