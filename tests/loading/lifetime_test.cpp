@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
@@ -71,22 +72,22 @@ class LoadedLibrary {
     return EXPORT(K7Z_AAI)(clip, frame, &request);
   }
   uint64_t frameCount(ClipHandle* clip) const { return EXPORT(K7Z_AAX)(clip); }
-  // A frame's own metadata, as lines of keys and texts, or nothing when it cannot be read.
-  std::optional<std::string> frameMetadata(ClipHandle* clip, uint64_t frame) const {
-    MetadataStoreHandle* const store = EXPORT(K7Z_BAB)();
-    std::optional<std::string> items;
-    if (EXPORT(K7Z_ABG)(clip, store, frame) == STATUS_OK) {
-      items.emplace();
-      for (uint64_t index = 0; index < EXPORT(K7Z_BAC)(store); ++index) {
-        TextSink key;
-        TextSink text;
-        EXPORT(K7Z_BAE)(store, index, &key);
-        EXPORT(K7Z_BAI)(store, index, &text);
-        *items += key.text + '=' + text.text + '\n';
-      }
-    }
-    EXPORT(K7Z_BAA)(store);
-    return items;
+  MetadataStoreHandle* newStore() const { return EXPORT(K7Z_BAB)(); }
+  void destroy(MetadataStoreHandle* store) const { EXPORT(K7Z_BAA)(store); }
+  // A frame's own metadata, into `store`.
+  ApiStatus readMetadata(ClipHandle* clip, uint64_t frame, MetadataStoreHandle* store) const {
+    return EXPORT(K7Z_ABG)(clip, store, frame);
+  }
+  // Whether two stores hold items of the same values, as integers and as floats. Allocates nothing.
+  uint64_t itemCount(const MetadataStoreHandle* store) const { return EXPORT(K7Z_BAC)(store); }
+  bool sameValues(const MetadataStoreHandle* a, const MetadataStoreHandle* b) const {
+    const uint64_t count = itemCount(a);
+    if (itemCount(b) != count) return false;
+    for (uint64_t index = 0; index < count; ++index)
+      if (EXPORT(K7Z_BAG)(a, index) != EXPORT(K7Z_BAG)(b, index) ||
+          std::bit_cast<uint32_t>(EXPORT(K7Z_BAK)(a, index)) != std::bit_cast<uint32_t>(EXPORT(K7Z_BAK)(b, index)))
+        return false;
+    return true;
   }
   // The raw planes of the same frame from an asynchronous decoder: the status of the submission, or else that of the
   // callback, which has 20 seconds to come.
@@ -417,22 +418,27 @@ TEST(Lifetime, ChildrenThatExitLeaveTheParentsReadsAlone) {
   const uint64_t frames = k7z.frameCount(clip);
   ASSERT_GT(frames, 1u);
   std::vector<Bytes> pictures(frames, Bytes(LoadedLibrary::kPictureBytes));
-  std::vector<std::optional<std::string>> metadata(frames);
+  std::vector<MetadataStoreHandle*> metadata(frames);
   for (uint64_t frame = 0; frame < frames; ++frame) {
     ASSERT_EQ(k7z.decode(clip, pictures[frame], frame), STATUS_OK);
-    metadata[frame] = k7z.frameMetadata(clip, frame);
-    ASSERT_TRUE(metadata[frame]);
+    metadata[frame] = k7z.newStore();
+    ASSERT_EQ(k7z.readMetadata(clip, frame, metadata[frame]), STATUS_OK);
+    ASSERT_GT(k7z.itemCount(metadata[frame]), 0u);
   }
 
-  // One thread decodes every frame and another reads every frame's metadata, each in turn with the children. What they
-  // use stays within reach of the thread that forks, for a leak check in the child.
+  // One thread decodes every frame and another reads every frame's metadata, each in turn with the children. They
+  // allocate nothing of their own, so that a leak check in a child, which has none of their stacks, finds nothing
+  // lost.
   std::atomic<bool> stop = false;
   std::atomic<int> reads = 0;
   std::atomic<int> faults = 0;
   Bytes picture(LoadedLibrary::kPictureBytes);
+  MetadataStoreHandle* const store = k7z.newStore();
   const std::function<bool(uint64_t)> readers[] = {
       [&](uint64_t frame) { return k7z.decode(clip, picture, frame) == STATUS_OK && picture == pictures[frame]; },
-      [&](uint64_t frame) { return k7z.frameMetadata(clip, frame) == metadata[frame]; }};
+      [&](uint64_t frame) {
+        return k7z.readMetadata(clip, frame, store) == STATUS_OK && k7z.sameValues(store, metadata[frame]);
+      }};
   std::vector<std::thread> reading;
   for (const std::function<bool(uint64_t)>& read : readers)
     reading.emplace_back([&] {
@@ -459,6 +465,8 @@ TEST(Lifetime, ChildrenThatExitLeaveTheParentsReadsAlone) {
   for (std::thread& thread : reading) thread.join();
   EXPECT_EQ(exited, kChildren);
   EXPECT_EQ(faults, 0) << "of " << reads << " reads";
+  for (MetadataStoreHandle* const frame : metadata) k7z.destroy(frame);
+  k7z.destroy(store);
   k7z.destroy(clip);
   k7z.finalize();
   k7z.unload();
