@@ -407,8 +407,11 @@ TEST(Lifetime, AForkedChildCanAlwaysExitAndUseTheLibrary) {
 // the exit() that tidies up its standard I/O: the parent's threads read every frame as before while thousands of
 // children fork and exit.
 TEST(Lifetime, ChildrenThatExitLeaveTheParentsReadsAlone) {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-  constexpr int kChildren = 400;  // Under a sanitizer each fork and exit costs many times as much.
+  // Under a sanitizer each fork and exit costs many times as much.
+#if defined(__SANITIZE_THREAD__)
+  constexpr int kChildren = 100;
+#elif defined(__SANITIZE_ADDRESS__)
+  constexpr int kChildren = 400;
 #else
   constexpr int kChildren = 2000;
 #endif
