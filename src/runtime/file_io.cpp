@@ -42,16 +42,9 @@ class DiskFile {
 
   // At the end of what this handle wrote, so that writes follow each other as appends do.
   bool append(ByteSpan bytes) {
-    while (!bytes.empty()) {
-      const ssize_t written = pwrite(descriptor_, bytes.data(), bytes.size(), static_cast<off_t>(written_));
-      if (written > 0) {
-        bytes = bytes.subspan(static_cast<size_t>(written));
-        written_ += static_cast<uint64_t>(written);
-      } else if (written == 0 || errno != EINTR) {
-        return false;
-      }
-    }
-    return true;
+    const size_t written = writeAt(descriptor_, bytes, written_);
+    written_ += written;
+    return written == bytes.size();
   }
 
  private:
@@ -204,6 +197,20 @@ int openRegularFile(const std::string& path, int flags) {
   ::close(descriptor);
   errno = error;
   return -1;
+}
+
+size_t writeAt(int descriptor, ByteSpan bytes, uint64_t offset) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t written =
+        pwrite(descriptor, bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset + done));
+    if (written > 0) {
+      done += static_cast<size_t>(written);
+    } else if (written == 0 || errno != EINTR) {
+      break;
+    }
+  }
+  return done;
 }
 
 FileHandle openToRead(const std::string& path, IoRoute route) {
