@@ -9,10 +9,10 @@
  * - Any thread may call any export. Clips are safe to share between threads; a decoder, stream or writer handle takes
  *   one call at a time.
  * - A host may fork() at any time, also while other threads are inside the library. The child can always exit, and
- *   can use the library with threads of its own. It shares the files that were open with the parent, read position
- *   and all, so a clip that both go on reading is best opened again in the child. What works on the parent's threads
- *   stays the parent's: an asynchronous decoder (async.h), a trim, and the writers and recorders that have its files
- *   open (writing.h).
+ *   can use the library with threads of its own. It shares the descriptors of the files that were open, but the
+ *   library reads and writes each at offsets of its own, so nothing that the child does with them, its exit()
+ *   included, moves what the parent reads or writes. What works on the parent's threads stays the parent's: an
+ *   asynchronous decoder (async.h), a trim, and the writers and recorders that have its files open (writing.h).
  */
 #ifndef K7Z_BASE_H
 #define K7Z_BASE_H

@@ -6,13 +6,88 @@
 
 #include <atomic>
 #include <cerrno>
-#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <limits>
+#include <memory>
+#include <new>
 #include <utility>
 
 namespace k7z {
 namespace {
+
+// A file that the library opened on disk. It is read and written only at offsets of its own (pread, pwrite), never
+// at the descriptor's file offset: a forked child shares that offset, and may move it at any moment, as its exit()
+// does when the C library tidies up the streams that it inherited.
+class DiskFile {
+ public:
+  explicit DiskFile(int descriptor) : descriptor_(descriptor) {}
+  DiskFile(const DiskFile&) = delete;
+  DiskFile& operator=(const DiskFile&) = delete;
+  ~DiskFile() { std::free(window_); }
+
+  int descriptor() const { return descriptor_; }
+
+  // Fills all of `destination`. A small read is served from the window of the file that an earlier one fetched, or
+  // fetches one, so that a run of small reads costs few system calls. A thread that finds the window in use, and a
+  // child forked while it was, reads past it.
+  bool read(MutableByteSpan destination, uint64_t offset) {
+    if (destination.size() > kSmallRead || windowInUse_.exchange(true, std::memory_order_acquire))
+      return readFully(destination, offset) == destination.size();
+    const bool served = readThroughWindow(destination, offset);
+    windowInUse_.store(false, std::memory_order_release);
+    return served;
+  }
+
+  // At the end of what this handle wrote, so that writes follow each other as appends do.
+  bool append(ByteSpan bytes) {
+    const size_t written = writeAt(descriptor_, bytes, written_);
+    written_ += written;
+    return written == bytes.size();
+  }
+
+ private:
+  static constexpr size_t kWindowSize = 32 * 1024;
+  static constexpr size_t kWindowAlignment = 4096;
+  // Larger reads go straight to their destination, in one call as a window's would take.
+  static constexpr size_t kSmallRead = kWindowSize / 4;
+
+  // As much of `destination` as the file holds from `offset` on, or less after a failure.
+  size_t readFully(MutableByteSpan destination, uint64_t offset) const {
+    size_t done = 0;
+    while (done < destination.size()) {
+      const ssize_t got =
+          pread(descriptor_, destination.data() + done, destination.size() - done, static_cast<off_t>(offset + done));
+      if (got > 0) {
+        done += static_cast<size_t>(got);
+      } else if (got == 0 || errno != EINTR) {
+        break;
+      }
+    }
+    return done;
+  }
+
+  bool readThroughWindow(MutableByteSpan destination, uint64_t offset) {
+    if (offset < windowStart_ || offset - windowStart_ + destination.size() > windowLength_) {
+      // Where memory is short the read goes past the window.
+      if (!window_) window_ = static_cast<uint8_t*>(std::malloc(kWindowSize));
+      if (!window_) return readFully(destination, offset) == destination.size();
+      windowStart_ = offset - offset % kWindowAlignment;
+      windowLength_ = readFully({window_, kWindowSize}, windowStart_);
+      if (offset - windowStart_ + destination.size() > windowLength_) return false;
+    }
+    std::memcpy(destination.data(), window_ + (offset - windowStart_), destination.size());
+    return true;
+  }
+
+  const int descriptor_;
+  uint64_t written_ = 0;
+  std::atomic<bool> windowInUse_ = false;
+  uint8_t* window_ = nullptr;  // Of kWindowSize bytes, once a small read has needed it.
+  uint64_t windowStart_ = 0;
+  size_t windowLength_ = 0;  // What the file held there when it was read.
+};
 
 class StdioBackend final : public IoInterface {
  public:
@@ -31,40 +106,43 @@ class StdioBackend final : public IoInterface {
     if (mode != IO_MODE_READ && mode != IO_MODE_WRITE) return K7Z_IO_FAILED;
     const int descriptor = openRegularFile(path, mode == IO_MODE_READ ? O_RDONLY : O_WRONLY | O_CREAT | O_TRUNC);
     if (descriptor < 0) return K7Z_IO_FAILED;
-    std::FILE* file = fdopen(descriptor, mode == IO_MODE_READ ? "rb" : "wb");
+    DiskFile* file = new (std::nothrow) DiskFile(descriptor);
     if (!file) {
-      const int error = errno;
       ::close(descriptor);
-      errno = error;
+      errno = ENOMEM;
       return K7Z_IO_FAILED;
     }
-    if (mode == IO_MODE_WRITE) std::setvbuf(file, nullptr, _IONBF, 0);
     return reinterpret_cast<uintptr_t>(file);
   }
 
   uint64_t size(uint64_t handle) override {
     struct stat status {};
-    return fstat(fileno(stream(handle)), &status) == 0 ? status.st_size : 0;
+    return fstat(descriptorOf(handle), &status) == 0 ? status.st_size : 0;
   }
 
   void close(uint64_t handle) override { closeChecked(handle); }
 
   ApiBool read(void* buffer, uint64_t length, uint64_t offset, uint64_t handle) override {
-    return offset <= uint64_t{std::numeric_limits<off_t>::max()} &&
-           fseeko(stream(handle), static_cast<off_t>(offset), SEEK_SET) == 0 &&
-           (length == 0 || std::fread(buffer, 1, length, stream(handle)) == length);
+    constexpr uint64_t kLargestOffset = std::numeric_limits<off_t>::max();
+    if (offset > kLargestOffset || length > kLargestOffset - offset) return false;
+    return length == 0 || file(handle).read({static_cast<uint8_t*>(buffer), static_cast<size_t>(length)}, offset);
   }
 
   ApiBool write(const void* buffer, uint64_t length, uint64_t handle) override {
-    return length == 0 || std::fwrite(buffer, 1, length, stream(handle)) == length;
+    return file(handle).append({static_cast<const uint8_t*>(buffer), static_cast<size_t>(length)});
   }
 
   ApiBool makeDirectory(const char* path) override { return mkdir(path, 0777) == 0 || errno == EEXIST; }
 
-  static bool closeChecked(uint64_t handle) { return std::fclose(stream(handle)) == 0; }
+  static bool closeChecked(uint64_t handle) {
+    const std::unique_ptr<DiskFile> file(&StdioBackend::file(handle));
+    return ::close(file->descriptor()) == 0;
+  }
 
  private:
-  static std::FILE* stream(uint64_t handle) { return std::bit_cast<std::FILE*>(handle); }
+  static DiskFile& file(uint64_t handle) { return *reinterpret_cast<DiskFile*>(static_cast<uintptr_t>(handle)); }
+  // The descriptor of a file that this backend opened.
+  static int descriptorOf(uint64_t handle) { return file(handle).descriptor(); }
 };
 
 std::atomic<IoInterface*> hostInterface = nullptr;
@@ -119,6 +197,20 @@ int openRegularFile(const std::string& path, int flags) {
   ::close(descriptor);
   errno = error;
   return -1;
+}
+
+size_t writeAt(int descriptor, ByteSpan bytes, uint64_t offset) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t written =
+        pwrite(descriptor, bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset + done));
+    if (written > 0) {
+      done += static_cast<size_t>(written);
+    } else if (written == 0 || errno != EINTR) {
+      break;
+    }
+  }
+  return done;
 }
 
 FileHandle openToRead(const std::string& path, IoRoute route) {

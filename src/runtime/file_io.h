@@ -90,6 +90,10 @@ FileHandle openFileStandardOnly(const std::string& path, IoMode mode);
 // never waits, as a pipe's would for its other end, in a folder that someone made to hang the host that browses it.
 int openRegularFile(const std::string& path, int flags);
 
+// Writes `bytes` to a descriptor from `offset` on, going on where a write stopped short, and answers how many were
+// written: all, unless a write failed. The descriptor's own file offset is neither used nor moved.
+size_t writeAt(int descriptor, ByteSpan bytes, uint64_t offset);
+
 // Opens a file to read it and learns its size, which FileHandle::sizeWhenOpened then gives: the one place that judges
 // what became of a file that the library reads. A file whose size is not known is Unreadable.
 FileHandle openToRead(const std::string& path, IoRoute route = IoRoute::HostFirst);

@@ -73,22 +73,13 @@ bool adoptPermissions(int file, const struct stat& original) {
          (own.st_mode == original.st_mode || fchmod(file, original.st_mode & ALLPERMS) == 0);
 }
 
-bool writeAt(int file, std::string_view bytes, off_t offset) {
-  while (!bytes.empty()) {
-    const ssize_t written = pwrite(file, bytes.data(), bytes.size(), offset);
-    if (written > 0) {
-      bytes.remove_prefix(static_cast<size_t>(written));
-      offset += written;
-    } else if (written == 0 || errno != EINTR) {
-      return false;
-    }
-  }
-  return true;
+bool writeFromStart(int file, std::string_view bytes) {
+  return writeAt(file, {reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()}, 0) == bytes.size();
 }
 
 bool syncToStorage(int file) { return fsync(file) == 0 || errno == EINVAL || errno == ENOTSUP; }
 
-bool writeToStorage(int file, std::string_view bytes) { return writeAt(file, bytes, 0) && syncToStorage(file); }
+bool writeToStorage(int file, std::string_view bytes) { return writeFromStart(file, bytes) && syncToStorage(file); }
 
 // A process's limit on file size stops every write past that offset, even within what the file holds already.
 bool isWithinFileSizeLimit(size_t size) {
@@ -108,7 +99,7 @@ bool reserve(int file, off_t size) {
 }
 
 bool writeWhole(int file, std::string_view bytes) {
-  return writeAt(file, bytes, 0) && ftruncate(file, static_cast<off_t>(bytes.size())) == 0 && syncToStorage(file);
+  return writeFromStart(file, bytes) && ftruncate(file, static_cast<off_t>(bytes.size())) == 0 && syncToStorage(file);
 }
 
 // Writes over the file where it stands, for when a copy cannot take its place. No byte of the old text is lost before

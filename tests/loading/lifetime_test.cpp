@@ -7,10 +7,14 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <future>
+#include <map>
 #include <optional>
 #include <set>
 #include <thread>
@@ -57,15 +61,33 @@ class LoadedLibrary {
     return clip;
   }
   static constexpr size_t kPictureBytes = 64 * 32 * 3;
-  // Frame 2 at a quarter of its size.
-  ApiStatus decode(ClipHandle* clip, Bytes& pixels) const {
+  // Frame 2, or another, at a quarter of its size.
+  ApiStatus decode(ClipHandle* clip, Bytes& pixels, uint64_t frame = 2) const {
     const FrameDecodeRequest request{.version = FRAME_DECODE_REQUEST_VERSION,
                                      .size = sizeof request,
                                      .decodeMode = DECODE_QUARTER_RES_GOOD,
                                      .pixelType = PIXEL_BGR8,
                                      .outputBuffer = pixels.data(),
                                      .outputBufferSize = pixels.size()};
-    return EXPORT(K7Z_AAI)(clip, 2, &request);
+    return EXPORT(K7Z_AAI)(clip, frame, &request);
+  }
+  uint64_t frameCount(ClipHandle* clip) const { return EXPORT(K7Z_AAX)(clip); }
+  MetadataStoreHandle* newStore() const { return EXPORT(K7Z_BAB)(); }
+  void destroy(MetadataStoreHandle* store) const { EXPORT(K7Z_BAA)(store); }
+  // A frame's own metadata, into `store`.
+  ApiStatus readMetadata(ClipHandle* clip, uint64_t frame, MetadataStoreHandle* store) const {
+    return EXPORT(K7Z_ABG)(clip, store, frame);
+  }
+  // Whether two stores hold items of the same values, as integers and as floats. Allocates nothing.
+  uint64_t itemCount(const MetadataStoreHandle* store) const { return EXPORT(K7Z_BAC)(store); }
+  bool sameValues(const MetadataStoreHandle* a, const MetadataStoreHandle* b) const {
+    const uint64_t count = itemCount(a);
+    if (itemCount(b) != count) return false;
+    for (uint64_t index = 0; index < count; ++index)
+      if (EXPORT(K7Z_BAG)(a, index) != EXPORT(K7Z_BAG)(b, index) ||
+          std::bit_cast<uint32_t>(EXPORT(K7Z_BAK)(a, index)) != std::bit_cast<uint32_t>(EXPORT(K7Z_BAK)(b, index)))
+        return false;
+    return true;
   }
   // The raw planes of the same frame from an asynchronous decoder: the status of the submission, or else that of the
   // callback, which has 20 seconds to come.
@@ -379,6 +401,116 @@ TEST(Lifetime, AForkedChildCanAlwaysExitAndUseTheLibrary) {
       k7z.unload();
     }
   }
+}
+
+// A child shares the parent's descriptors, but nothing that it does with them moves what the parent reads, not even
+// the exit() that tidies up its standard I/O: the parent's threads read every frame as before while thousands of
+// children fork and exit.
+TEST(Lifetime, ChildrenThatExitLeaveTheParentsReadsAlone) {
+  // Under a sanitizer each fork and exit costs many times as much.
+#if defined(__SANITIZE_THREAD__)
+  constexpr int kChildren = 100;
+#elif defined(__SANITIZE_ADDRESS__)
+  constexpr int kChildren = 400;
+#else
+  constexpr int kChildren = 2000;
+#endif
+  constexpr int kAtOnce = 25;
+  const LoadedLibrary k7z;
+  ClipHandle* clip = k7z.open(kClipPath);
+  const uint64_t frames = k7z.frameCount(clip);
+  ASSERT_GT(frames, 1u);
+  std::vector<Bytes> pictures(frames, Bytes(LoadedLibrary::kPictureBytes));
+  std::vector<MetadataStoreHandle*> metadata(frames);
+  for (uint64_t frame = 0; frame < frames; ++frame) {
+    ASSERT_EQ(k7z.decode(clip, pictures[frame], frame), STATUS_OK);
+    metadata[frame] = k7z.newStore();
+    ASSERT_EQ(k7z.readMetadata(clip, frame, metadata[frame]), STATUS_OK);
+    ASSERT_GT(k7z.itemCount(metadata[frame]), 0u);
+  }
+
+  // One thread decodes every frame and another reads every frame's metadata, each in turn with the children. They
+  // allocate nothing of their own, so that a leak check in a child, which has none of their stacks, finds nothing
+  // lost.
+  std::atomic<bool> stop = false;
+  std::atomic<int> reads = 0;
+  std::atomic<int> faults = 0;
+  Bytes picture(LoadedLibrary::kPictureBytes);
+  MetadataStoreHandle* const store = k7z.newStore();
+  const std::function<bool(uint64_t)> readers[] = {
+      [&](uint64_t frame) { return k7z.decode(clip, picture, frame) == STATUS_OK && picture == pictures[frame]; },
+      [&](uint64_t frame) {
+        return k7z.readMetadata(clip, frame, store) == STATUS_OK && k7z.sameValues(store, metadata[frame]);
+      }};
+  std::vector<std::thread> reading;
+  for (const std::function<bool(uint64_t)>& read : readers)
+    reading.emplace_back([&] {
+      while (!stop)
+        for (uint64_t frame = 0; frame < frames; ++frame) {
+          faults += !read(frame);
+          ++reads;
+        }
+    });
+  while (reads < 2) std::this_thread::yield();
+
+  int exited = 0;
+  for (int child = 0; child < kChildren; child += kAtOnce) {
+    std::vector<pid_t> children;
+    for (int each = 0; each < kAtOnce; ++each) {
+      std::fflush(nullptr);
+      const pid_t pid = fork();
+      if (pid == 0) std::exit(0);
+      children.push_back(pid);
+    }
+    for (const pid_t pid : children) exited += exitStatusWithin(pid, std::chrono::seconds(30)) == 0;
+  }
+  stop = true;
+  for (std::thread& thread : reading) thread.join();
+  EXPECT_EQ(exited, kChildren);
+  EXPECT_EQ(faults, 0) << "of " << reads << " reads";
+  for (MetadataStoreHandle* const frame : metadata) k7z.destroy(frame);
+  k7z.destroy(store);
+  k7z.destroy(clip);
+  k7z.finalize();
+  k7z.unload();
+}
+
+// The offset of each descriptor open on a file in `folder`, as /proc tells it.
+std::map<int, std::string> positionsIn(const std::filesystem::path& folder) {
+  std::map<int, std::string> positions;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    std::error_code gone;
+    if (std::filesystem::read_symlink(entry, gone).parent_path() != folder) continue;
+    std::ifstream info("/proc/self/fdinfo/" + entry.path().filename().string());
+    for (std::string line; std::getline(info, line);)
+      if (line.starts_with("pos:")) positions[std::stoi(entry.path().filename().string())] = line;
+  }
+  return positions;
+}
+
+// A child's exit() leaves the offsets of the descriptors that it shares with the parent as they were, and so does a
+// child that reads the parent's clip first.
+TEST(Lifetime, AChildLeavesTheParentsFileOffsetsAsTheyWere) {
+  const LoadedLibrary k7z;
+  ClipHandle* clip = k7z.open(kClipPath);
+  const std::filesystem::path folder = std::filesystem::canonical(kClipPath).parent_path();
+  Bytes picture(LoadedLibrary::kPictureBytes);
+  for (const bool childDecodes : {false, true}) {
+    for (uint64_t frame = 0; frame < k7z.frameCount(clip); ++frame) {
+      SCOPED_TRACE(testing::Message() << "frame " << frame << (childDecodes ? ", decoded in the child too" : ""));
+      ASSERT_EQ(k7z.decode(clip, picture, frame), STATUS_OK);
+      const std::map<int, std::string> before = positionsIn(folder);
+      ASSERT_FALSE(before.empty());
+      std::fflush(nullptr);
+      const pid_t pid = fork();
+      if (pid == 0) std::exit(childDecodes && k7z.decode(clip, picture, (frame + 1) % 2) != STATUS_OK);
+      EXPECT_EQ(exitStatusWithin(pid, std::chrono::seconds(30)), std::optional<int>(0));
+      EXPECT_EQ(positionsIn(folder), before);
+    }
+  }
+  k7z.destroy(clip);
+  k7z.finalize();
+  k7z.unload();
 }
 
 }  // namespace

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <numeric>
+#include <thread>
+#include <vector>
 
 #include "runtime/binary_file.h"
 #include "runtime/paths.h"
@@ -93,6 +97,35 @@ TEST_F(Files, AReleasedHandleComesBackAtItsPosition) {
   ASSERT_TRUE(file.read(bytes));
   EXPECT_EQ(bytes, bytesOf("cd"));
   EXPECT_FALSE(file.seek(4));
+}
+
+// Small reads come from a window of the file that the handle keeps, and larger ones straight from the file. Either
+// gives the file's own bytes at any offset, forward and back and from threads at once, and fails past the end.
+TEST_F(Files, ReadsGiveTheFilesBytesWhereverTheyFall) {
+  Bytes bytes(100000);
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * 7 + i / 251);
+  writeFileBytes(folder_ / "file", bytes);
+  const FileHandle file = openFile(folder_ / "file", IO_MODE_READ);
+  ASSERT_TRUE(file);
+
+  const auto readsWell = [&](size_t length, size_t offset) {
+    Bytes read(length);
+    const bool within = offset + length <= bytes.size();
+    return file.readAt(read, offset) == within &&
+           (!within || std::equal(read.begin(), read.end(), bytes.begin() + static_cast<ptrdiff_t>(offset)));
+  };
+  for (const size_t length : {1, 16, 4095, 8192, 8193, 32768, 40000})
+    for (const size_t offset : {0, 5, 4090, 32760, 32768, 30000, 4000, 99990, 100000 - 8192, 99999, 100000})
+      EXPECT_TRUE(readsWell(length, offset)) << length << " at " << offset;
+
+  std::vector<std::thread> threads;
+  std::atomic<int> faults = 0;
+  for (size_t thread = 0; thread < 4; ++thread)
+    threads.emplace_back([&, thread] {
+      for (size_t offset = thread * 997; offset < bytes.size(); offset += 1237) faults += !readsWell(24, offset);
+    });
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(faults, 0);
 }
 
 TEST_F(Files, CopyingNeverHarmsTheSource) {
