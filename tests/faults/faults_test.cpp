@@ -299,7 +299,7 @@ TEST(Faults, AnOpenFailsOrGivesTheClipWithItsLookAndRate) {
   for (const auto& [clip, cameraLutEdge, frames] : {Case{writeGradedClip, 17, 30}, Case{writeGradedMovie, 0, 2}}) {
     failEachInTurn(
         {Fault::Read, Fault::Size, Fault::Allocation, Fault::Open},
-        [&](Trial& trial) {
+        [&, cameraLutEdge = cameraLutEdge, frames = frames](Trial& trial) {
           const Owned<ClipHandle, K7Z_AAA> opened(K7Z_AAB());
           if (trial.withFault([&] { return K7Z_AAE(opened, trial.clipPath.c_str()); }) != CLIP_LOADED) return;
           const OpenedClip whole = openedClip(HostClip(trial.clipPath));
@@ -1001,7 +1001,8 @@ using TrimFault = std::function<void(TrimScene&)>;
 TrimFault failReads(std::string name, std::function<std::pair<uint64_t, uint64_t>(const BuiltSegment&)> bytes) {
   return [=](TrimScene& scene) {
     const auto [first, end] = bytes(scene.clip);
-    scene.files->readFails = [=, &scene](const std::string& path, uint64_t offset, uint64_t length) {
+    scene.files->readFails = [=, &scene, first = first, end = end](const std::string& path, uint64_t offset,
+                                                                   uint64_t length) {
       const bool fails = path.ends_with(name) && offset < end && first < offset + length;
       scene.struck = scene.struck || fails;
       return fails;
@@ -1321,7 +1322,7 @@ TEST(Faults, AClipOpenedByARelativePathKeepsToItsOwnFilesFromAnyFolder) {
       const auto otherFiles = filesIn(other.path());
 
       // The child's current folder is its own, so the test's stays where it was.
-      const bool passed = passesInChild([&] {
+      const bool passed = passesInChild([&, use = use] {
         ASSERT_TRUE(chdir(work.path().c_str()) == 0 && shakeHands());
         const HostClip clip("clip/" + clipName);
         ASSERT_EQ(K7Z_AAD(clip), CLIP_LOADED);
@@ -1341,7 +1342,7 @@ TEST(Faults, AClipOpenedByARelativePathKeepsToItsOwnFilesFromAnyFolder) {
       });
       EXPECT_TRUE(passed);
       EXPECT_TRUE(filesIn(other.path()) == otherFiles) << "the other clip's files changed";
-      const bool reopened = passesInChild([&] {
+      const bool reopened = passesInChild([&, savedKelvin = savedKelvin] {
         ASSERT_TRUE(shakeHands());
         EXPECT_EQ(HostClip(work / ("clip/" + clipName)).settings().kelvin, savedKelvin);
         EXPECT_EQ(HostClip(other / ("clip/" + clipName)).settings().kelvin, 7000);
