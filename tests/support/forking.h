@@ -24,7 +24,7 @@ inline bool forkedChildrenCanStartThreads() {
   std::fflush(nullptr);
   const pid_t child = fork();
   if (child == 0) {
-    // The emulator's complaint, which the skip explains, goes to both.
+    // The emulator complains on both; the skip says why instead.
     const int nowhere = open("/dev/null", O_WRONLY);
     dup2(nowhere, STDOUT_FILENO);
     dup2(nowhere, STDERR_FILENO);
