@@ -6,6 +6,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
@@ -14,7 +16,8 @@ namespace k7z::test {
 
 // Why a test, or part of one, did not run.
 inline constexpr const char* kForkedChildrenCannotStartThreads =
-    "under the emulator that runs these tests, a child forked while other threads run aborts when it starts a thread";
+    "under the emulator that runs these tests, a child forked while other threads run aborts when it starts a thread, "
+    "or hangs";
 
 // Whether a child forked now may start threads. Natively it may. CTest names the emulator that runs the tests of a
 // cross-build in K7Z_TEST_EMULATOR (tests/CMakeLists.txt): the user-mode emulator of the arm64 build, qemu 7.2, aborts
@@ -31,8 +34,19 @@ inline bool forkedChildrenCanStartThreads() {
     std::thread([] {}).join();
     _exit(0);
   }
+  if (child < 0) return false;
+  // The emulator may also leave such a child hanging, so it has a while to exit, and no longer.
   int status = 0;
-  return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (waitpid(child, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > end) {
+      kill(child, SIGKILL);
+      waitpid(child, &status, 0);
+      return false;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 // Skips the running test, saying why, where a child forked now could not start threads, and answers whether it did.
