@@ -22,8 +22,8 @@ enum K7Z_UINT32 {
   CLIP_LOADED = 0,
   /**
    * The file is missing, is no clip or has no frames; or one of its files, its ZMD sidecar, or a .cube file that its
-   * header or its sidecar's look names, is there but could not be read. A .cube file that this user may not open
-   * counts as none.
+   * header or its sidecar's look names, is there but could not be read; or the sidecar is over 16 MiB, which is never
+   * read. A .cube file that this user may not open counts as none.
    */
   CLIP_OPEN_FAILED = 2,
   CLIP_OPEN_ERROR = 6, /**< Something unexpected, such as a lack of memory. */

@@ -60,7 +60,7 @@ TEST(ClipHeader, EachFirmwareBuildInvertsTheStreamOrderOfEarlyVersions) {
   for (const auto& [version, builds, order] : cases) {
     ClipDescription clip = noiseClip(version, 1);
     clip.secondPictures = clip.pictures;
-    clip.editTags = [&builds](ClipTags& tags, size_t, int) {
+    clip.editTags = [&builds = builds](ClipTags& tags, size_t, int) {
       tags.erase(101);
       for (const uint32_t build : builds)
         tags.append(0x6000 | 101, {static_cast<uint8_t>(build >> 24), static_cast<uint8_t>(build >> 16),

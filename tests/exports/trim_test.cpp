@@ -228,7 +228,7 @@ TEST_F(Trim, AFirstFrameThatDoesNotParseIsRefusedBeforeAnythingIsWritten) {
     ClipDescription take = noiseTake(0x50B, 3);
     take.tags.text(171, "look.cube");
     if (stream == 1) take.secondPictures = take.pictures;
-    take.editTags = [&](ClipTags& tags, size_t frame, int inStream) {
+    take.editTags = [stream = stream, gradeSections = gradeSections](ClipTags& tags, size_t frame, int inStream) {
       if (frame == 1 && inStream == stream && gradeSections) tags.u16(232, gradeSections);
     };
     BuiltSegment built = std::move(buildClip(take)[0]);

@@ -49,7 +49,8 @@ void failOpensOf(const std::string& path, int error) {
 
 bool stopFailingFileOpens() {
   failingPathSet = false;
-  return (opensLeft.exchange(kNever) < 0) | failedPath.exchange(false);
+  const bool struck = opensLeft.exchange(kNever) < 0;
+  return failedPath.exchange(false) || struck;
 }
 
 }  // namespace k7z::test

@@ -23,6 +23,7 @@
 #include "faults/failing_allocator.h"
 #include "faults/failing_file_open.h"
 #include "support/dct_encoder.h"
+#include "support/forking.h"
 #include "support/host.h"
 #include "support/host_clip.h"
 #include "support/host_trim.h"
@@ -181,6 +182,7 @@ std::vector<std::string> metadataOf(ClipHandle* clip) {
 }
 
 TEST(Faults, AnOpenFailsOrGivesTheWholeClip) {
+  if (skipWhereForkedChildrenCannotStartThreads()) return;  // Its children start threads.
   ClipDescription segments = twoFrames();
   segments.frameCount = 3;
   segments.framesPerSegment = 1;
@@ -291,6 +293,7 @@ OpenedClip openedClip(ClipHandle* clip) {
 
 // The sidecar and the tables that its look and the clip's header name are part of the clip.
 TEST(Faults, AnOpenFailsOrGivesTheClipWithItsLookAndRate) {
+  if (skipWhereForkedChildrenCannotStartThreads()) return;  // Its children start threads.
   struct Case {
     ClipMaker clip;
     uint32_t cameraLutEdge;
@@ -299,7 +302,7 @@ TEST(Faults, AnOpenFailsOrGivesTheClipWithItsLookAndRate) {
   for (const auto& [clip, cameraLutEdge, frames] : {Case{writeGradedClip, 17, 30}, Case{writeGradedMovie, 0, 2}}) {
     failEachInTurn(
         {Fault::Read, Fault::Size, Fault::Allocation, Fault::Open},
-        [&](Trial& trial) {
+        [&, cameraLutEdge = cameraLutEdge, frames = frames](Trial& trial) {
           const Owned<ClipHandle, K7Z_AAA> opened(K7Z_AAB());
           if (trial.withFault([&] { return K7Z_AAE(opened, trial.clipPath.c_str()); }) != CLIP_LOADED) return;
           const OpenedClip whole = openedClip(HostClip(trial.clipPath));
@@ -319,6 +322,7 @@ TEST(Faults, AnOpenFailsOrGivesTheClipWithItsLookAndRate) {
 // K7Z_AAN cannot fail: a sidecar that cannot be read gives the settings as shot, and a table that cannot be read
 // leaves the look without it.
 TEST(Faults, ALookIsReadWholeOrWithoutWhatCouldNotBeRead) {
+  if (skipWhereForkedChildrenCannotStartThreads()) return;  // Its children start threads.
   failEachInTurn(
       {Fault::Read, Fault::Size},
       [](Trial& trial) {
@@ -445,6 +449,7 @@ TEST(Faults, ASaveKeepsTheLooksLutUnlessTheHostClearsIt) {
 }
 
 TEST(Faults, ADecodeFailsOrGivesTheRightPixels) {
+  if (skipWhereForkedChildrenCannotStartThreads()) return;  // Its children start threads.
   const Scenario decode = [](Trial& trial) {
     const HostClip clip(trial.clipPath);
     ClipProcessingRecord settings = clip.settings();
@@ -782,6 +787,7 @@ TEST(Faults, ASaveUnderAFileSizeLimitFailsAndLeavesNothingBehind) {
 }
 
 TEST(Faults, ATrimFailsOrCopiesEverything) {
+  if (skipWhereForkedChildrenCannotStartThreads()) return;  // Its children start threads.
   failEachInTurn({Fault::Read, Fault::Write, Fault::Allocation}, [](Trial& trial) {
     const HostClip clip(trial.clipPath);
     const std::string target = trial.folder / "trim";
@@ -1059,6 +1065,7 @@ TEST(Faults, ALooksTableIsTheSameFromEveryFolderAndForEveryUser) {
 // A clip opened by a relative path names its camera's table in full, and a trim after the host has changed folder
 // copies that table and not another of the same name in the new folder.
 TEST(Faults, ATrimAfterAChangeOfFolderCopiesTheClipsOwnTable) {
+  if (skipWhereForkedChildrenCannotStartThreads()) return;  // Its children start threads.
   const TempFolder work, other, target;
   ClipDescription description = twoFrames();
   description.tags.text(171, "near.cube");
@@ -1106,7 +1113,8 @@ using TrimFault = std::function<void(TrimScene&)>;
 TrimFault failReads(std::string name, std::function<std::pair<uint64_t, uint64_t>(const BuiltSegment&)> bytes) {
   return [=](TrimScene& scene) {
     const auto [first, end] = bytes(scene.clip);
-    scene.files->readFails = [=, &scene](const std::string& path, uint64_t offset, uint64_t length) {
+    scene.files->readFails = [=, &scene, first = first, end = end](const std::string& path, uint64_t offset,
+                                                                   uint64_t length) {
       const bool fails = path.ends_with(name) && offset < end && first < offset + length;
       scene.struck = scene.struck || fails;
       return fails;
@@ -1148,6 +1156,7 @@ struct FrameDamage {
 // is read first, so a failure there leaves the folder as it was; and a first frame that would make a copy of two
 // exposures show each as the other is damaged.
 TEST(Faults, ATrimThatFailsSaysWhyAndLeavesAFinishedClipOrNothing) {
+  if (skipWhereForkedChildrenCannotStartThreads()) return;  // Its children start threads.
   constexpr uint8_t kPrimaryStream = 0x10;
   constexpr size_t kFlagsByte = 92, kMinorVersionByte = 9;
   constexpr rlim_t kUnlimited = RLIM_INFINITY;
@@ -1442,6 +1451,7 @@ std::vector<std::pair<std::string, Bytes>> filesIn(const std::string& folder) {
 // new folder holds another clip of the same names: a reread and a save of its look, a decode that opens a segment
 // again and the list of its files all reach the clip's own files, and the other clip's files stay as they were.
 TEST(Faults, AClipOpenedByARelativePathKeepsToItsOwnFilesFromAnyFolder) {
+  if (skipWhereForkedChildrenCannotStartThreads()) return;  // Its children start threads.
   // Two segments of a frame each, or a movie; the other clip shows another scene or has another frame count.
   const auto writeTake = [](const std::string& folder, bool other) {
     ClipDescription take = clipOfScene(other ? sampleScene : chartScene, 128, 64, jpeg2000Encoder(), {});
@@ -1505,7 +1515,7 @@ TEST(Faults, AClipOpenedByARelativePathKeepsToItsOwnFilesFromAnyFolder) {
       const auto otherFiles = filesIn(other.path());
 
       // The child's current folder is its own, so the test's stays where it was.
-      const bool passed = passesInChild([&] {
+      const bool passed = passesInChild([&, use = use] {
         ASSERT_TRUE(chdir(work.path().c_str()) == 0 && shakeHands());
         const HostClip clip("clip/" + clipName);
         ASSERT_EQ(K7Z_AAD(clip), CLIP_LOADED);
@@ -1525,7 +1535,7 @@ TEST(Faults, AClipOpenedByARelativePathKeepsToItsOwnFilesFromAnyFolder) {
       });
       EXPECT_TRUE(passed);
       EXPECT_TRUE(filesIn(other.path()) == otherFiles) << "the other clip's files changed";
-      const bool reopened = passesInChild([&] {
+      const bool reopened = passesInChild([&, savedKelvin = savedKelvin] {
         ASSERT_TRUE(shakeHands());
         EXPECT_EQ(HostClip(work / ("clip/" + clipName)).settings().kelvin, savedKelvin);
         EXPECT_EQ(HostClip(other / ("clip/" + clipName)).settings().kelvin, 7000);

@@ -17,12 +17,14 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "loading/export.h"
 #include "loading/live_heap.h"
 #include "support/container_reader.h"
+#include "support/forking.h"
 #include "support/host.h"
 #include "support/test_data.h"
 
@@ -318,6 +320,7 @@ TEST(Lifetime, AForkedChildCanAlwaysExitAndUseTheLibrary) {
   for (int entry = 0; entry < 17 * 17 * 17; ++entry) cube += "0.1 0.5 0.9\n";
   writeFileText(lutPath, cube);
 
+  std::vector<std::string> passedOver;  // The pairs whose child cannot start threads here.
   for (const Parent parent : {Parent::kHoldsAClipAndADecoder, Parent::kHasFinalized, Parent::kDecodesOnThreeThreads}) {
     for (const Child child : {Child::kExits, Child::kDecodes, Child::kDecodesClosesAndFinalizes}) {
       SCOPED_TRACE(testing::Message() << "parent " << static_cast<int>(parent) << ", child "
@@ -387,13 +390,19 @@ TEST(Lifetime, AForkedChildCanAlwaysExitAndUseTheLibrary) {
         return kPassed;
       };
 
-      std::fflush(nullptr);
-      const pid_t pid = fork();
-      if (pid == 0) std::exit(inChild());
-      const std::optional<int> status = exitStatusWithin(pid, std::chrono::seconds(30));
+      // A child that only exits starts no thread, so it runs wherever the others cannot.
+      if (child == Child::kExits || forkedChildrenCanStartThreads()) {
+        std::fflush(nullptr);
+        const pid_t pid = fork();
+        if (pid == 0) std::exit(inChild());
+        const std::optional<int> status = exitStatusWithin(pid, std::chrono::seconds(30));
+        EXPECT_EQ(status, std::optional<int>(kPassed));
+      } else {
+        passedOver.push_back("parent " + std::to_string(static_cast<int>(parent)) + ", child " +
+                             std::to_string(static_cast<int>(child)));
+      }
       stop = true;
       for (std::thread& thread : decoding) thread.join();
-      EXPECT_EQ(status, std::optional<int>(kPassed));
 
       if (decoder) k7z.destroy(decoder);
       if (clip) k7z.destroy(clip);
@@ -401,6 +410,8 @@ TEST(Lifetime, AForkedChildCanAlwaysExitAndUseTheLibrary) {
       k7z.unload();
     }
   }
+  if (!passedOver.empty())
+    GTEST_SKIP() << kForkedChildrenCannotStartThreads << ": passed over " << testing::PrintToString(passedOver);
 }
 
 // A child shares the parent's descriptors, but nothing that it does with them moves what the parent reads, not even
