@@ -62,6 +62,7 @@ class StdioBackend final : public IoInterface {
   ApiBool makeDirectory(const char* path) override { return mkdir(path, 0777) == 0 || errno == EEXIST; }
 
   static bool closeChecked(uint64_t handle) { return std::fclose(stream(handle)) == 0; }
+  static int descriptor(uint64_t handle) { return fileno(stream(handle)); }
 
  private:
   static std::FILE* stream(uint64_t handle) { return std::bit_cast<std::FILE*>(handle); }
@@ -130,10 +131,11 @@ FileHandle openToRead(const std::string& path, IoRoute route) {
   return file.sizeWhenOpened_ ? std::move(file) : FileHandle::none(FileState::Unreadable);
 }
 
-WholeFile readWholeFile(const std::string& path, uint64_t maxSize) {
+WholeFile readWholeFile(const std::string& path, uint64_t maxSize) { return readWholeFile(openToRead(path), maxSize); }
+
+WholeFile readWholeFile(const FileHandle& file, uint64_t maxSize) {
   using enum FileState;
-  const FileHandle file = openToRead(path);
-  if (!file) return {file.state()};
+  if (!file || !file.sizeWhenOpened()) return {file ? Unreadable : file.state()};
   if (*file.sizeWhenOpened() > maxSize) return {TooLarge};
   std::string bytes(*file.sizeWhenOpened(), '\0');
   if (!bytes.empty() && !file.readAt({reinterpret_cast<uint8_t*>(bytes.data()), bytes.size()}, 0)) return {Unreadable};
@@ -172,6 +174,23 @@ std::optional<uint64_t> FileHandle::size() const {
   uint8_t first = 0;
   if (size == 0 && readAt({&first, 1}, 0)) return std::nullopt;
   return size;
+}
+
+std::optional<DiskIdentity> FileHandle::diskIdentity() const {
+  struct stat status {};
+  if (io_ != &StdioBackend::instance() || fstat(StdioBackend::descriptor(handle_), &status) != 0) return std::nullopt;
+#ifdef __APPLE__
+  const timespec modified = status.st_mtimespec, changed = status.st_ctimespec;
+#else
+  const timespec modified = status.st_mtim, changed = status.st_ctim;
+#endif
+  return DiskIdentity{.device = status.st_dev,
+                      .inode = status.st_ino,
+                      .size = static_cast<uint64_t>(status.st_size),
+                      .modifiedSeconds = modified.tv_sec,
+                      .modifiedNanoseconds = modified.tv_nsec,
+                      .changedSeconds = changed.tv_sec,
+                      .changedNanoseconds = changed.tv_nsec};
 }
 
 bool FileHandle::readAt(MutableByteSpan destination, uint64_t offset) const {

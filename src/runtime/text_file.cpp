@@ -6,9 +6,11 @@
 
 namespace k7z {
 
-TextFile::LoadResult TextFile::load(const std::string& path) {
+TextFile::LoadResult TextFile::load(const std::string& path) { return load(openToRead(path)); }
+
+TextFile::LoadResult TextFile::load(const FileHandle& handle) {
   cursor_ = 0;
-  WholeFile file = readWholeFile(path, kMaxSize);
+  WholeFile file = readWholeFile(handle, kMaxSize);
   text_ = std::move(file.bytes);
   name_ = std::move(file.name);
   return file.state;

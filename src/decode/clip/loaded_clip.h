@@ -84,8 +84,9 @@ class LoadedClip {
   LoadedClip(std::shared_ptr<ClipReader> reader, const std::string& path, std::vector<SideFile> sideFiles);
 
   enum class LookRead { NoLooks, Read, LutUnreadable };
-  // `creativeLut` holds the table that the record names.
-  LookRead readLookOver(const SidecarDocument& sidecar, ClipProcessingRecord& record, HeldLut& creativeLut);
+  // `creativeLut` holds the table that the record names. `lutReadThisOpen` is as holdLookLut takes it.
+  LookRead readLookOver(const SidecarDocument& sidecar, ClipProcessingRecord& record, HeldLut& creativeLut,
+                        LutHandle lutReadThisOpen = 0);
   void keepLatestLookLut(HeldLut lut);
   // Reads the sidecar once for all that the open takes from it. False if it or its look's table cannot be read.
   [[nodiscard]] bool adoptSidecar();

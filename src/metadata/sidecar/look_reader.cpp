@@ -32,7 +32,7 @@ void readDeb(const TiXmlElement* module, Generation generation, ClipProcessingRe
 }
 
 void readCreativeLut(const TiXmlElement* module, const std::string& sidecarPath, ClipProcessingRecord& record,
-                     HeldLut& lut) {
+                     HeldLut& lut, LutHandle readThisOpen) {
   const TiXmlElement* element = findChild(module, {"creative3dlut"});
   record.creativeLut = 0;
   lut = HeldLut();
@@ -41,7 +41,7 @@ void readCreativeLut(const TiXmlElement* module, const std::string& sidecarPath,
 
   const std::string_view lutPath = attributeOf(element, "lut_path").value_or("");
   if (attributeOf(element, "type") != "path" || lutPath.empty()) return;
-  lut = holdLookLut(lutPath, sidecarPath);
+  lut = holdLookLut(lutPath, sidecarPath, readThisOpen);
   record.creativeLut = lut.handle();
   if (record.creativeLut == 0) record.creativeLutEnabled = 0;
 }
@@ -67,13 +67,14 @@ void readCdl(const TiXmlElement* module, ClipProcessingRecord& record) {
 }
 
 LookReadResult readLookModule(const std::string& path, const TiXmlElement* module, Generation generation,
-                              ClipProcessingRecord& record, bool* extendedHighlights, HeldLut& lut) {
+                              ClipProcessingRecord& record, bool* extendedHighlights, HeldLut& lut,
+                              LutHandle lutReadThisOpen) {
   if (!module) return LookReadResult::ModuleMissing;
   readSettings(module, commonSettings(record));
   readSettings(module, secondGenerationSettings(record));
   readDeb(module, generation, record);
   if (const auto text = readValue(module, {"gradingcontrast"})) record.contrast = parseLeadingFloat(*text);
-  readCreativeLut(module, path, record, lut);
+  readCreativeLut(module, path, record, lut, lutReadThisOpen);
   readCdl(module, record);
   record.maskLineAdjust = readUnsigned(module, "masklineadjust") != 0;
   if (const auto text = readValue(module, {"lenscorrection", "distortion"}))
@@ -96,7 +97,7 @@ LookReadResult readLooks(const std::string& path, ClipProcessingRecord& record, 
 }
 
 LookReadResult readLooks(const SidecarDocument& sidecar, ClipProcessingRecord& record, bool* extendedHighlights,
-                         HeldLut& creativeLut) {
+                         HeldLut& creativeLut, LutHandle lutReadThisOpen) {
   using namespace sidecar;
   const std::string& path = sidecar.path();
   const LookSections sections = findLookSections(sidecar.root());
@@ -105,16 +106,16 @@ LookReadResult readLooks(const SidecarDocument& sidecar, ClipProcessingRecord& r
   if (sections.useLooks2) {
     record.colorVersion = COLOR_VERSION_4;
     return readLookModule(path, findLookModule(sections.looks2, kProcessingModule), Generation::Second, record,
-                          extendedHighlights, creativeLut);
+                          extendedHighlights, creativeLut, lutReadThisOpen);
   }
   // A stale look is still the only source of the settings that the first generation lacks.
   if (sections.looks2Stale && sections.primaryId) {
     const TiXmlElement* stale = findLookModule(sections.looks2, kProcessingModule, *sections.primaryId);
-    readLookModule(path, stale, Generation::Second, record, extendedHighlights, creativeLut);
+    readLookModule(path, stale, Generation::Second, record, extendedHighlights, creativeLut, lutReadThisOpen);
   }
   record.colorVersion = COLOR_VERSION_3;
   return readLookModule(path, findLookModule(sections.looks, kProcessingModule), Generation::First, record, nullptr,
-                        creativeLut);
+                        creativeLut, lutReadThisOpen);
 }
 
 }  // namespace k7z

@@ -35,9 +35,9 @@ enum class LookReadResult {
 // Reads the primary look over the record, and clamps the record. `extendedHighlights` may be null, and changes only
 // if the look says so. A creative LUT is looked for as holdLookLut says; `creativeLut` holds the one that
 // record.creativeLut names, which stays loaded no longer than that, and tells whether a file of the search could not
-// be read.
+// be read. `lutReadThisOpen` is as holdLookLut takes it.
 LookReadResult readLooks(const SidecarDocument& sidecar, ClipProcessingRecord& record, bool* extendedHighlights,
-                         HeldLut& creativeLut);
+                         HeldLut& creativeLut, LutHandle lutReadThisOpen = 0);
 LookReadResult readLooks(const std::string& path, ClipProcessingRecord& record, bool* extendedHighlights,
                          HeldLut& creativeLut);
 
