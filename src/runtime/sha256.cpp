@@ -40,13 +40,6 @@ Sha256::Digest Sha256::finish() const {
 
 namespace {
 
-// Fetched once, as the library is loaded: an implicit fetch on every digest would look the algorithm up each time, and
-// the first fetch sets up the cryptography library's own tables, which stay for the life of the process. So they are
-// there before a host's first clip, and not counted against the tables that a clip holds.
-const EVP_MD* const kAlgorithm = EVP_MD_fetch(nullptr, "SHA256", nullptr);
-
-const EVP_MD* algorithm() { return kAlgorithm ? kAlgorithm : EVP_sha256(); }
-
 void check(int succeeded) {
   if (!succeeded) throw std::bad_alloc();
 }
@@ -56,7 +49,7 @@ void check(int succeeded) {
 struct Sha256::State {
   State() : context(EVP_MD_CTX_new()) {
     if (!context) throw std::bad_alloc();
-    if (!EVP_DigestInit_ex(context, algorithm(), nullptr)) {
+    if (!EVP_DigestInit_ex(context, EVP_sha256(), nullptr)) {
       EVP_MD_CTX_free(context);
       throw std::bad_alloc();
     }
@@ -89,5 +82,21 @@ Sha256::Sha256() : state_(std::make_unique<State>()) {}
 Sha256::Sha256(Sha256&&) noexcept = default;
 Sha256& Sha256::operator=(Sha256&&) noexcept = default;
 Sha256::~Sha256() = default;
+
+namespace {
+
+// The cryptography library sets up its tables, and caches what it looks up, on its first digest, and keeps them for
+// the life of the process. A digest as the library is loaded puts them there before a host's first clip, and not
+// among the memory that a clip holds.
+[[maybe_unused]] const bool kReady = [] {
+  try {
+    Sha256().finish();
+    return true;
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+}();
+
+}  // namespace
 
 }  // namespace k7z

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "faults/watched_file.h"
 #include "support/clip_builder.h"
@@ -42,12 +43,15 @@ std::string sidecarNaming(const std::string& lut) {
 TEST(LutReads, AnOpenReadsATableOnceAndALookOfAnUnchangedFileNotAtAll) {
   enum class Files { JustWritten, Settled, Host };
   const struct {
+    const char* name;
     Files files;
     uint64_t open, reopen;
     std::optional<uint64_t> look;
-  } cases[] = {{Files::JustWritten, 1, 1, std::nullopt}, {Files::Settled, 1, 0, 0}, {Files::Host, 1, 1, 1}};
-  for (const auto& [files, open, reopen, look] : cases) {
-    SCOPED_TRACE(static_cast<int>(files));
+  } cases[] = {{"on disk, just written", Files::JustWritten, 1, 1, std::nullopt},
+               {"on disk", Files::Settled, 1, 0, 0},
+               {"through a host", Files::Host, 1, 1, 1}};
+  for (const auto& [name, files, open, reopen, look] : cases) {
+    SCOPED_TRACE(name);
     const TempFolder folder;
     ClipDescription description = clipOfScene(chartScene, 128, 64);
     description.tags.text(171, "show.cube");
@@ -60,8 +64,9 @@ TEST(LutReads, AnOpenReadsATableOnceAndALookOfAnUnchangedFileNotAtAll) {
     if (files == Files::Host) {
       for (const std::string& file : {path, cube, folder / "A001_C001_0101AB.ZMD"})
         memory.put(file, readFileBytes(file));
-      memory.readFails = [&](const std::string& name, uint64_t, uint64_t) {
-        return (hostReads += name == cube, false);
+      memory.readFails = [&](const std::string& file, uint64_t, uint64_t) {
+        hostReads += file == cube;
+        return false;  // counted, not failed
       };
       K7Z_HAH(&memory);
     }
@@ -92,8 +97,11 @@ TEST(LutReads, AnOpenReadsATableOnceAndALookOfAnUnchangedFileNotAtAll) {
 // the second of one that keeps whole seconds.
 TEST(LutReads, AnEditThatTheTimesDoNotShowIsSeen) {
   enum class Edit { ModificationTimeSetBack, InTheSameTick, InTheSameWholeSecond };
-  for (const Edit edit : {Edit::ModificationTimeSetBack, Edit::InTheSameTick, Edit::InTheSameWholeSecond}) {
-    SCOPED_TRACE(static_cast<int>(edit));
+  const std::pair<const char*, Edit> edits[] = {{"modification time set back", Edit::ModificationTimeSetBack},
+                                                {"in the same tick", Edit::InTheSameTick},
+                                                {"in the same whole second", Edit::InTheSameWholeSecond}};
+  for (const auto& [name, edit] : edits) {
+    SCOPED_TRACE(name);
     const TempFolder folder;
     const std::string cube = folder / "look.cube";
     writeFileText(cube, cubeOfOneColor("0.2 0.4 0.4"));
