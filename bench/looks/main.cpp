@@ -106,10 +106,11 @@ struct Clips {
 Step plainRead(const std::string& path) {
   return [=] {
     const int file = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (file < 0) return false;
     struct stat status {};
-    if (file < 0 || fstat(file, &status) != 0) return false;
-    std::string bytes(static_cast<size_t>(status.st_size), '\0');
-    const bool read = pread(file, bytes.data(), bytes.size(), 0) == status.st_size;
+    bool read = fstat(file, &status) == 0;
+    std::string bytes(read ? static_cast<size_t>(status.st_size) : 0, '\0');
+    read = read && pread(file, bytes.data(), bytes.size(), 0) == status.st_size;
     close(file);
     return read;
   };
@@ -118,7 +119,7 @@ Step plainRead(const std::string& path) {
 Step opening(const std::string& library, const std::string& path, bool held) {
   const auto exports = std::make_shared<Library>(library);
   if (!exports->shakeHands()) return [] { return false; };
-  if (held) exports->create(path.c_str());
+  if (held) exports->create(path.c_str());  // open for the life of the process
   return [=] {
     ClipHandle* const clip = exports->create(path.c_str());
     const bool loaded = exports->state(clip) == CLIP_LOADED;
