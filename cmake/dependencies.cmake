@@ -5,6 +5,10 @@ find_package(PkgConfig REQUIRED)
 pkg_check_modules(highway REQUIRED IMPORTED_TARGET libhwy>=1.0.3)
 pkg_check_modules(tinyxml REQUIRED IMPORTED_TARGET tinyxml)
 pkg_check_modules(uuid REQUIRED IMPORTED_TARGET uuid)
+# SHA-256 comes from OpenSSL's libcrypto, and on macOS from the system's own CommonCrypto.
+if(NOT APPLE)
+  pkg_check_modules(libcrypto REQUIRED IMPORTED_TARGET libcrypto)
+endif()
 
 if(K7Z_BUILD_TESTS)
   find_package(GTest REQUIRED)

@@ -7,7 +7,9 @@
 /**
  * Loads a .cube file with an edge of 17 to 65. A file that is already loaded keeps its handle while it is unchanged;
  * one that has been edited since is read again, under a new handle, and the old handle still names the old table. A
- * file edited back to a text whose table is still loaded gives that table's handle again.
+ * file edited back to a text whose table is still loaded gives that table's handle again. A loaded file on disk whose
+ * size and times show that it has not changed since it was read is not read again; one that a host's IoInterface
+ * serves is read on every load, and told apart by its text.
  *
  * @param path      Tried as it is if it names a folder, then by its file name beside `basePath`, then by that alone.
  *                  A relative name is taken from the current folder. A place where there is no such file, or that

@@ -138,11 +138,11 @@ class StdioBackend final : public IoInterface {
     const std::unique_ptr<DiskFile> file(&StdioBackend::file(handle));
     return ::close(file->descriptor()) == 0;
   }
+  // The descriptor of a file that this backend opened.
+  static int descriptorOf(uint64_t handle) { return file(handle).descriptor(); }
 
  private:
   static DiskFile& file(uint64_t handle) { return *reinterpret_cast<DiskFile*>(static_cast<uintptr_t>(handle)); }
-  // The descriptor of a file that this backend opened.
-  static int descriptorOf(uint64_t handle) { return file(handle).descriptor(); }
 };
 
 std::atomic<IoInterface*> hostInterface = nullptr;
@@ -222,10 +222,11 @@ FileHandle openToRead(const std::string& path, IoRoute route) {
   return file.sizeWhenOpened_ ? std::move(file) : FileHandle::none(FileState::Unreadable);
 }
 
-WholeFile readWholeFile(const std::string& path, uint64_t maxSize) {
+WholeFile readWholeFile(const std::string& path, uint64_t maxSize) { return readWholeFile(openToRead(path), maxSize); }
+
+WholeFile readWholeFile(const FileHandle& file, uint64_t maxSize) {
   using enum FileState;
-  const FileHandle file = openToRead(path);
-  if (!file) return {file.state()};
+  if (!file || !file.sizeWhenOpened()) return {file ? Unreadable : file.state()};
   if (*file.sizeWhenOpened() > maxSize) return {TooLarge};
   std::string bytes(*file.sizeWhenOpened(), '\0');
   if (!bytes.empty() && !file.readAt({reinterpret_cast<uint8_t*>(bytes.data()), bytes.size()}, 0)) return {Unreadable};
@@ -264,6 +265,23 @@ std::optional<uint64_t> FileHandle::size() const {
   uint8_t first = 0;
   if (size == 0 && readAt({&first, 1}, 0)) return std::nullopt;
   return size;
+}
+
+std::optional<DiskIdentity> FileHandle::diskIdentity() const {
+  struct stat status {};
+  if (io_ != &StdioBackend::instance() || fstat(StdioBackend::descriptorOf(handle_), &status) != 0) return std::nullopt;
+#ifdef __APPLE__
+  const timespec modified = status.st_mtimespec, changed = status.st_ctimespec;
+#else
+  const timespec modified = status.st_mtim, changed = status.st_ctim;
+#endif
+  return DiskIdentity{.device = status.st_dev,
+                      .inode = status.st_ino,
+                      .size = static_cast<uint64_t>(status.st_size),
+                      .modifiedSeconds = modified.tv_sec,
+                      .modifiedNanoseconds = modified.tv_nsec,
+                      .changedSeconds = changed.tv_sec,
+                      .changedNanoseconds = changed.tv_nsec};
 }
 
 bool FileHandle::readAt(MutableByteSpan destination, uint64_t offset) const {

@@ -32,6 +32,21 @@ enum class FileState {
 // only the host's; or only standard I/O.
 enum class IoRoute { HostFirst, HostOnly, StandardOnly };
 
+// What tells one state of a file on disk from another without reading it: the file, its size, and when its bytes and
+// its status last changed, as finely as the file system keeps them. Any write changes the change time, which no call
+// can set back, so an edit that keeps the size and sets the modification time back still changes it.
+struct DiskIdentity {
+  uint64_t device = 0;
+  uint64_t inode = 0;
+  uint64_t size = 0;
+  int64_t modifiedSeconds = 0;
+  int64_t modifiedNanoseconds = 0;
+  int64_t changedSeconds = 0;
+  int64_t changedNanoseconds = 0;
+
+  bool operator==(const DiskIdentity&) const = default;
+};
+
 // An open file, or none. Every operation on none fails.
 class FileHandle {
  public:
@@ -60,6 +75,9 @@ class FileHandle {
   std::optional<uint64_t> size() const;
   // The size that openToRead learnt when it opened the file. Nothing for a file that another open gave.
   std::optional<uint64_t> sizeWhenOpened() const { return sizeWhenOpened_; }
+  // Of a file that standard I/O opened, as it is now. Nothing for one that a host's interface serves, which cannot say
+  // when a file changed, or whose status cannot be learnt.
+  std::optional<DiskIdentity> diskIdentity() const;
   // Fills all of `destination`, or fails.
   [[nodiscard]] bool readAt(MutableByteSpan destination, uint64_t offset) const;
   // Appends. Nothing is held back in a buffer, so a failure is reported by the write that met it.
@@ -108,6 +126,8 @@ struct WholeFile {
 
 // Through openToRead.
 WholeFile readWholeFile(const std::string& path, uint64_t maxSize);
+// Of a file that openToRead gave, which is read from its start; of none, the state that its open found.
+WholeFile readWholeFile(const FileHandle& file, uint64_t maxSize);
 
 // A path that is kept to be opened later, fixed now as an open on disk names a file (FileHandle::name): a relative one
 // is joined to the current folder, so that a later change of folder does not move it. As given while a host's

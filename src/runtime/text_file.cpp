@@ -6,9 +6,11 @@
 
 namespace k7z {
 
-TextFile::LoadResult TextFile::load(const std::string& path) {
+TextFile::LoadResult TextFile::load(const std::string& path) { return load(openToRead(path)); }
+
+TextFile::LoadResult TextFile::load(const FileHandle& handle) {
   cursor_ = 0;
-  WholeFile file = readWholeFile(path, kMaxSize);
+  WholeFile file = readWholeFile(handle, kMaxSize);
   text_ = std::move(file.bytes);
   name_ = std::move(file.name);
   return file.state;
@@ -19,7 +21,9 @@ std::optional<std::string_view> TextFile::readLine(size_t capacity) {
   constexpr std::string_view kLineEnds = "\r\n";
   const size_t limit = capacity - 1;
   const std::string_view window = text().substr(cursor_, limit);
-  const size_t textLength = std::min(window.find_first_of(kLineEnds), window.size());
+  // By character: find_first_of would search the set of line ends once for each character of the text.
+  const auto isLineEnd = [](char c) { return c == '\r' || c == '\n'; };
+  const size_t textLength = static_cast<size_t>(std::ranges::find_if(window, isLineEnd) - window.begin());
   if (textLength == limit) return std::nullopt;
 
   const std::string_view line = window.substr(0, window.find_first_not_of(kLineEnds, textLength));

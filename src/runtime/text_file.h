@@ -18,6 +18,8 @@ class TextFile {
 
   // Leaves the text empty unless the file is loaded.
   [[nodiscard]] LoadResult load(const std::string& path);
+  // The same for a file that openToRead gave, or for none that it gave.
+  [[nodiscard]] LoadResult load(const FileHandle& file);
 
   std::string_view text() const { return text_; }
   // Of a file that was loaded: FileHandle::name.

@@ -1,5 +1,6 @@
 #include "color/lut/cube_file.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <limits>
@@ -14,8 +15,12 @@ constexpr std::string_view kSizeKeyword = "LUT_3D_SIZE";
 constexpr std::string_view kWhitespace = " \t\r\n\v\f";
 constexpr size_t kLongestLine = 511;
 
+// One of kWhitespace, which are ' ' and the controls from '\t' to '\r'. find_first_not_of would search that set once
+// for each character.
+bool isWhitespace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
 void skipWhitespace(std::string_view& text) {
-  text.remove_prefix(std::min(text.find_first_not_of(kWhitespace), text.size()));
+  text.remove_prefix(static_cast<size_t>(std::ranges::find_if_not(text, isWhitespace) - text.begin()));
 }
 
 bool takeKeyword(std::string_view& text, std::string_view keyword) {

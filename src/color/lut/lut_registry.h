@@ -64,7 +64,7 @@ class HeldLut {
 
  private:
   friend HeldLut holdCubeLut(std::string_view name, std::string_view basePath);
-  friend HeldLut holdLookLut(std::string_view path, std::string_view sidecarPath);
+  friend HeldLut holdLookLut(std::string_view path, std::string_view sidecarPath, LutHandle readThisOpen);
   HeldLut(LutHandle handle, bool sawUnreadableFile, bool sawMalformedFile)
       : handle_(handle), sawUnreadableFile_(sawUnreadableFile), sawMalformedFile_(sawMalformedFile) {}
 
@@ -81,6 +81,8 @@ HeldLut holdCubeLut(std::string_view name, std::string_view basePath);
 // For the path that a sidecar's look gives, which is where a save found the table: an absolute path as it is, a
 // relative one from the sidecar's folder, then its file name beside the sidecar. Never the current folder. No hold
 // when neither loads. A search that gives no table and met a file that could not be read is made once more.
-HeldLut holdLookLut(std::string_view path, std::string_view sidecarPath);
+// `readThisOpen` is a table that the same open of a clip has read just before, such as the camera's: where the search
+// reaches its file, it takes that table unread, so that one open reads a file once.
+HeldLut holdLookLut(std::string_view path, std::string_view sidecarPath, LutHandle readThisOpen = 0);
 
 }  // namespace k7z

@@ -46,7 +46,8 @@ std::unique_ptr<LoadedClip> LoadedClip::open(std::shared_ptr<ClipReader> reader,
 bool LoadedClip::adoptSidecar() {
   const SidecarDocument sidecar(sidecarPath_);
   if (sidecar.unreadable()) return false;
-  const LookRead look = readLookOver(sidecar, lookSettings_, lookLut_);
+  // The camera's table was read a moment ago, by this open.
+  const LookRead look = readLookOver(sidecar, lookSettings_, lookLut_, reader_->info().look.userLut);
   if (look == LookRead::LutUnreadable) return false;
   sidecarRead_ = look == LookRead::Read;
   if (!sidecarRead_) {
@@ -89,11 +90,11 @@ const char* LoadedClip::timecode(uint64_t frame) {
 // ---- Looks ----
 
 LoadedClip::LookRead LoadedClip::readLookOver(const SidecarDocument& sidecar, ClipProcessingRecord& record,
-                                              HeldLut& creativeLut) {
+                                              HeldLut& creativeLut, LutHandle lutReadThisOpen) {
   bool extendedHighlights = extendedHighlights_;
   std::optional<UnloadedLut> unloaded;
-  const bool hasLooks =
-      readLooks(sidecar, record, &extendedHighlights, creativeLut, &unloaded) != LookReadResult::NoLooks;
+  const bool hasLooks = readLooks(sidecar, record, &extendedHighlights, creativeLut, lutReadThisOpen, &unloaded) !=
+                        LookReadResult::NoLooks;
   if (hasLooks) setExtendedHighlights(extendedHighlights);
   clampProcessingRecord(record);
   // The look keeps its file, which a save stores; the handle names no table, so a decode applies none.

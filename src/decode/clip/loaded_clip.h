@@ -86,8 +86,9 @@ class LoadedClip {
 
   enum class LookRead { NoLooks, Read, LutUnreadable };
   // `creativeLut` holds the table that the record names. A look whose file gives no table names it by a handle of
-  // givenLutFiles_ without one.
-  LookRead readLookOver(const SidecarDocument& sidecar, ClipProcessingRecord& record, HeldLut& creativeLut);
+  // givenLutFiles_ without one. `lutReadThisOpen` is as holdLookLut takes it.
+  LookRead readLookOver(const SidecarDocument& sidecar, ClipProcessingRecord& record, HeldLut& creativeLut,
+                        LutHandle lutReadThisOpen = 0);
   void keepLatestLookLut(HeldLut lut);
   // Notes the file of the table that `handle` names, if any.
   void noteLutFile(LutHandle handle);

@@ -33,7 +33,7 @@ void readDeb(const TiXmlElement* module, Generation generation, ClipProcessingRe
 }
 
 void readCreativeLut(const TiXmlElement* module, const std::string& sidecarPath, ClipProcessingRecord& record,
-                     HeldLut& lut, std::optional<UnloadedLut>& unloaded) {
+                     HeldLut& lut, LutHandle readThisOpen, std::optional<UnloadedLut>& unloaded) {
   const TiXmlElement* element = findChild(module, {"creative3dlut"});
   record.creativeLut = 0;
   lut = HeldLut();
@@ -43,7 +43,7 @@ void readCreativeLut(const TiXmlElement* module, const std::string& sidecarPath,
 
   const std::string_view lutPath = attributeOf(element, "lut_path").value_or("");
   if (attributeOf(element, "type") != "path" || lutPath.empty()) return;
-  lut = holdLookLut(lutPath, sidecarPath);
+  lut = holdLookLut(lutPath, sidecarPath, readThisOpen);
   record.creativeLut = lut.handle();
   if (record.creativeLut != 0) return;
   if (!lut.sawUnreadableFile() && !lut.sawMalformedFile()) {  // There is no file, or none that this user may open.
@@ -79,13 +79,13 @@ void readCdl(const TiXmlElement* module, ClipProcessingRecord& record) {
 
 LookReadResult readLookModule(const std::string& path, const TiXmlElement* module, Generation generation,
                               ClipProcessingRecord& record, bool* extendedHighlights, HeldLut& lut,
-                              std::optional<UnloadedLut>& unloaded) {
+                              LutHandle lutReadThisOpen, std::optional<UnloadedLut>& unloaded) {
   if (!module) return LookReadResult::ModuleMissing;
   readSettings(module, commonSettings(record));
   readSettings(module, secondGenerationSettings(record));
   readDeb(module, generation, record);
   if (const auto text = readValue(module, {"gradingcontrast"})) record.contrast = parseLeadingFloat(*text);
-  readCreativeLut(module, path, record, lut, unloaded);
+  readCreativeLut(module, path, record, lut, lutReadThisOpen, unloaded);
   readCdl(module, record);
   record.maskLineAdjust = readUnsigned(module, "masklineadjust") != 0;
   if (const auto text = readValue(module, {"lenscorrection", "distortion"}))
@@ -108,7 +108,7 @@ LookReadResult readLooks(const std::string& path, ClipProcessingRecord& record, 
 }
 
 LookReadResult readLooks(const SidecarDocument& sidecar, ClipProcessingRecord& record, bool* extendedHighlights,
-                         HeldLut& creativeLut, std::optional<UnloadedLut>* unloaded) {
+                         HeldLut& creativeLut, LutHandle lutReadThisOpen, std::optional<UnloadedLut>* unloaded) {
   using namespace sidecar;
   std::optional<UnloadedLut> ignored;
   std::optional<UnloadedLut>& noTable = unloaded ? *unloaded : ignored;
@@ -120,16 +120,16 @@ LookReadResult readLooks(const SidecarDocument& sidecar, ClipProcessingRecord& r
   if (sections.useLooks2) {
     record.colorVersion = COLOR_VERSION_4;
     return readLookModule(path, findLookModule(sections.looks2, kProcessingModule), Generation::Second, record,
-                          extendedHighlights, creativeLut, noTable);
+                          extendedHighlights, creativeLut, lutReadThisOpen, noTable);
   }
   // A stale look is still the only source of the settings that the first generation lacks.
   if (sections.looks2Stale && sections.primaryId) {
     const TiXmlElement* stale = findLookModule(sections.looks2, kProcessingModule, *sections.primaryId);
-    readLookModule(path, stale, Generation::Second, record, extendedHighlights, creativeLut, noTable);
+    readLookModule(path, stale, Generation::Second, record, extendedHighlights, creativeLut, lutReadThisOpen, noTable);
   }
   record.colorVersion = COLOR_VERSION_3;
   return readLookModule(path, findLookModule(sections.looks, kProcessingModule), Generation::First, record, nullptr,
-                        creativeLut, noTable);
+                        creativeLut, lutReadThisOpen, noTable);
 }
 
 }  // namespace k7z

@@ -51,10 +51,11 @@ struct UnloadedLut {
 // Reads the primary look over the record, and clamps the record. `extendedHighlights` may be null, and changes only
 // if the look says so. A creative LUT is looked for as holdLookLut says; `creativeLut` holds the one that
 // record.creativeLut names, which stays loaded no longer than that, and tells whether a file of the search could not
-// be read. When the look names a file that is there and gives no table, record.creativeLut and creativeLutEnabled are
-// 0 and `unloaded`, if given, receives it; it is reset otherwise.
+// be read. `lutReadThisOpen` is as holdLookLut takes it. When the look names a file that is there and gives no table,
+// record.creativeLut and creativeLutEnabled are 0 and `unloaded`, if given, receives it; it is reset otherwise.
 LookReadResult readLooks(const SidecarDocument& sidecar, ClipProcessingRecord& record, bool* extendedHighlights,
-                         HeldLut& creativeLut, std::optional<UnloadedLut>* unloaded = nullptr);
+                         HeldLut& creativeLut, LutHandle lutReadThisOpen = 0,
+                         std::optional<UnloadedLut>* unloaded = nullptr);
 LookReadResult readLooks(const std::string& path, ClipProcessingRecord& record, bool* extendedHighlights,
                          HeldLut& creativeLut);
 
