@@ -507,6 +507,7 @@ TEST(Lifetime, AChildLeavesTheParentsFileOffsetsAsTheyWere) {
   const std::filesystem::path folder = std::filesystem::canonical(kClipPath).parent_path();
   Bytes picture(LoadedLibrary::kPictureBytes);
   for (const bool childDecodes : {false, true}) {
+    if (childDecodes && skipWhereForkedChildrenCannotStartThreads()) break;
     for (uint64_t frame = 0; frame < k7z.frameCount(clip); ++frame) {
       SCOPED_TRACE(testing::Message() << "frame " << frame << (childDecodes ? ", decoded in the child too" : ""));
       ASSERT_EQ(k7z.decode(clip, picture, frame), STATUS_OK);
