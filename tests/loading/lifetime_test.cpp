@@ -574,7 +574,7 @@ TEST(Lifetime, AHostMayForkInsideItsOwnFileAccess) {
                                                                                  : kPassed;
       k7z.destroy(clip);
       k7z.serveOwnFiles();
-      if (files.child == 0) std::exit(outcome);
+      if (files.child.value_or(0) == 0) std::exit(outcome);  // in the child, or if nothing forked
       const std::optional<int> child = exitStatusWithin(*files.child, std::chrono::seconds(20));
       std::exit(outcome != kPassed ? outcome : child == std::optional<int>(kPassed) ? kPassed : kChildFailed);
     }
