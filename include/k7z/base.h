@@ -8,11 +8,19 @@
  * - No exception leaves the library, and it never returns memory that the host must free. Text goes to a StringSink.
  * - Any thread may call any export. Clips are safe to share between threads; a decoder, stream or writer handle takes
  *   one call at a time.
- * - A host may fork() at any time, also while other threads are inside the library. The child can always exit, and
- *   can use the library with threads of its own. It shares the descriptors of the files that were open, but the
- *   library reads and writes each at offsets of its own, so nothing that the child does with them, its exit()
- *   included, moves what the parent reads or writes. What works on the parent's threads stays the parent's: an
- *   asynchronous decoder (async.h), a trim, and the writers and recorders that have its files open (writing.h).
+ * - A host may fork() at any time, also while other threads are inside the library, and inside a call of its own
+ *   IoInterface (io.h). The child can always exit, and can use the library with threads of its own. It shares the
+ *   descriptors of the files that were open, but the library reads and writes each at offsets of its own, so nothing
+ *   that the child does with them, its exit() included, moves what the parent reads or writes. What works on the
+ *   parent's threads stays the parent's: an asynchronous decoder (async.h), a trim, and the writers and recorders that
+ *   have its files open (writing.h).
+ * - The child may go on using the clips and live views that the parent had, even those that the parent's threads were
+ *   using at the fork: the fork takes their locks, and the child finds them whole. Nothing in the child waits for a
+ *   thread of the parent's; what would, such as an asynchronous decoder of the parent's, answers at once (async.h).
+ * - So a fork waits, before it copies the process, for what is under way that the child would otherwise find half
+ *   done: a synchronous decode (one only: decodes that would start meanwhile wait for the fork), a read of a clip's
+ *   files, a build of a look's tables, a run of the library's threads, and the brief work of the other calls. It waits
+ *   for no asynchronous decoder's queue, and for no sidecar being saved or file being created.
  */
 #ifndef K7Z_BASE_H
 #define K7Z_BASE_H

@@ -18,6 +18,11 @@ enum IoMode {
  * Serves every file that the library reads or writes. An open file keeps the interface that opened it, so the object
  * must outlive those files. It is called from the host's threads and from the library's.
  *
+ * It must not call the library, but it may fork(), as a host does that starts a helper there. The library's call that
+ * it serves then goes on in both processes once it returns, with what that call holds, and the child may use the
+ * library as after any fork (base.h); a child that execs or exits needs nothing more. The fork waits as any fork does,
+ * but for nothing that the call itself holds.
+ *
  * K7Z_IO_FAILED to an IO_MODE_READ open says that the file is not there: a clip's segments end before it, and a save
  * makes a sidecar anew. For a file that is there but cannot be read, answer a handle whose reads fail, so that a clip
  * fails to open rather than open short, and a sidecar is not replaced by one that lost what could not be read. A size

@@ -140,6 +140,10 @@ typedef struct LiveViewHandle LiveViewHandle;
 /**
  * Makes a live view, which keeps only the newest frame. One thread may feed it while others decode.
  * Null when memory is short.
+ *
+ * The child of a fork() may go on feeding the parent's live view, from a start packet, and decoding it: a fork waits
+ * while a packet is being taken, but not for a decode. A decode that the parent's thread had under way stays the
+ * parent's, and the child's first decode takes the newest frame.
  */
 K7Z_API LiveViewHandle* K7Z_IAB(void);
 

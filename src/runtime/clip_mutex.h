@@ -5,7 +5,7 @@
 namespace k7z {
 
 // Serialises all access to clip files and their read buffers, and the whole of a synchronous decode.
-// Not recursive, and never held across a host's completion callback. It comes first in the order of LockRank.
+// Not recursive, and never held across a host's completion callback. It comes first of the locks that a fork takes.
 ProcessMutex& globalClipMutex();
 
 }  // namespace k7z

@@ -3,9 +3,12 @@
 #include <mutex>
 #include <utility>
 
+#include "runtime/process_mutex.h"
+
 namespace k7z {
 
-// A value that threads share, reachable only under its own mutex.
+// A value that threads share, reachable only under its own mutex, which a fork takes. A change holds no other lock,
+// and frees nothing whose release takes one.
 template <class T>
 class Synchronized {
  public:
@@ -25,7 +28,7 @@ class Synchronized {
   }
 
  private:
-  mutable std::mutex mutex_;
+  mutable ObjectMutex mutex_;
   T value_{};
 };
 

@@ -1,7 +1,9 @@
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <k7z/k7z.h>
 #include <sched.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,6 +17,7 @@
 #include <functional>
 #include <future>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -23,9 +26,12 @@
 
 #include "loading/export.h"
 #include "loading/live_heap.h"
+#include "support/camera_stream.h"
+#include "support/clip_builder.h"
 #include "support/container_reader.h"
 #include "support/forking.h"
 #include "support/host.h"
+#include "support/scenes.h"
 #include "support/test_data.h"
 
 #if defined(__SANITIZE_THREAD__)
@@ -63,14 +69,18 @@ class LoadedLibrary {
     return clip;
   }
   static constexpr size_t kPictureBytes = 64 * 32 * 3;
+  // A frame of the sample clip's size at a quarter of it, into `pixels`.
+  static FrameDecodeRequest quarterSize(Bytes& pixels) {
+    return {.version = FRAME_DECODE_REQUEST_VERSION,
+            .size = sizeof(FrameDecodeRequest),
+            .decodeMode = DECODE_QUARTER_RES_GOOD,
+            .pixelType = PIXEL_BGR8,
+            .outputBuffer = pixels.data(),
+            .outputBufferSize = pixels.size()};
+  }
   // Frame 2, or another, at a quarter of its size.
   ApiStatus decode(ClipHandle* clip, Bytes& pixels, uint64_t frame = 2) const {
-    const FrameDecodeRequest request{.version = FRAME_DECODE_REQUEST_VERSION,
-                                     .size = sizeof request,
-                                     .decodeMode = DECODE_QUARTER_RES_GOOD,
-                                     .pixelType = PIXEL_BGR8,
-                                     .outputBuffer = pixels.data(),
-                                     .outputBufferSize = pixels.size()};
+    const FrameDecodeRequest request = quarterSize(pixels);
     return EXPORT(K7Z_AAI)(clip, frame, &request);
   }
   uint64_t frameCount(ClipHandle* clip) const { return EXPORT(K7Z_AAX)(clip); }
@@ -144,6 +154,18 @@ class LoadedLibrary {
     return record;
   }
   uint32_t lutEdge(uint64_t lut) const { return EXPORT(K7Z_HAD)(lut); }
+  // Those that a test's threads call again and again, looked up once.
+  struct Calls {
+    decltype(&K7Z_ABD) timecode;
+    decltype(&K7Z_ABE) absoluteTimecode;
+    decltype(&K7Z_IAC) feed;
+    decltype(&K7Z_IAD) decodeNewest;
+  };
+  Calls calls() const { return {EXPORT(K7Z_ABD), EXPORT(K7Z_ABE), EXPORT(K7Z_IAC), EXPORT(K7Z_IAD)}; }
+  LiveViewHandle* openView() const { return EXPORT(K7Z_IAB)(); }
+  void destroy(LiveViewHandle* view) const { EXPORT(K7Z_IAA)(view); }
+  void serveFiles(IoInterface* io) const { EXPORT(K7Z_HAH)(io); }
+  void serveOwnFiles() const { EXPORT(K7Z_HAI)(); }
   void finalize() const { EXPORT(ZAV_LIB_FINALIZE)(); }
   void unload() const {
     if (!kCanUnload) return;
@@ -523,6 +545,194 @@ TEST(Lifetime, AChildLeavesTheParentsFileOffsetsAsTheyWere) {
   k7z.destroy(clip);
   k7z.finalize();
   k7z.unload();
+}
+
+// A child may go on with what the parent's threads were using at the fork: it finds each object whole, and waits for
+// none of those threads.
+TEST(Lifetime, AForkedChildCanUseWhatTheParentsThreadsWereUsing) {
+  enum class Shared { kClipsTimecodes, kLiveView };
+  // A child's exit status.
+  enum Outcome { kPassed, kTimecodeDiffers, kFrameNotTaken, kNotDecoded, kPictureDiffers };
+  const LoadedLibrary k7z;
+  const LoadedLibrary::Calls call = k7z.calls();
+  ClipHandle* const clip = k7z.open(kClipPath);
+  std::vector<std::pair<std::string, std::string>> timecodes;
+  for (uint64_t frame = 0; frame < k7z.frameCount(clip); ++frame)
+    timecodes.emplace_back(call.timecode(clip, frame), call.absoluteTimecode(clip, frame));
+  const Bytes frame = padded(frameAtom(clipOfScene(chartScene, 256, 128)));
+  Bytes pixels(LoadedLibrary::kPictureBytes);
+  const FrameDecodeRequest request = LoadedLibrary::quarterSize(pixels);
+  LiveViewHandle* const view = k7z.openView();
+  for (const Bytes& packet : Packetizer().split(frame)) call.feed(view, packet.data(), packet.size(), nullptr);
+  ASSERT_EQ(call.decodeNewest(view, &request), STATUS_OK);
+  const Bytes picture = pixels;
+
+  for (const Shared shared : {Shared::kClipsTimecodes, Shared::kLiveView}) {
+    SCOPED_TRACE(testing::Message() << "shared " << static_cast<int>(shared));
+    // A child that decodes starts threads.
+    if (shared == Shared::kLiveView && skipWhereForkedChildrenCannotStartThreads()) break;
+    // The packets are cut beforehand, so that the parent's threads allocate little while the children fork.
+    std::atomic<bool> stop = false;
+    std::vector<std::thread> threads;
+    if (shared == Shared::kClipsTimecodes) {
+      for (int thread = 0; thread < 2; ++thread)
+        threads.emplace_back([&] {
+          while (!stop)
+            for (uint64_t n = 0; n < timecodes.size(); ++n) {
+              call.timecode(clip, n);
+              call.absoluteTimecode(clip, n);
+            }
+        });
+    } else {
+      Packetizer camera;
+      threads.emplace_back([&, packets = camera.split(frame)] {
+        while (!stop)
+          for (const Bytes& packet : packets) call.feed(view, packet.data(), packet.size(), nullptr);
+      });
+      threads.emplace_back([&, decoded = Bytes(pixels.size())]() mutable {
+        const FrameDecodeRequest own = LoadedLibrary::quarterSize(decoded);
+        while (!stop) call.decodeNewest(view, &own);
+      });
+    }
+    const auto inChild = [&] {
+      if (shared == Shared::kClipsTimecodes) {
+        for (uint64_t n = 0; n < timecodes.size(); ++n) {
+          const char* const timecode = call.timecode(clip, n);
+          const char* const absolute = call.absoluteTimecode(clip, n);
+          if (!timecode || !absolute || timecodes[n] != std::pair<std::string, std::string>(timecode, absolute))
+            return kTimecodeDiffers;
+        }
+        return kPassed;
+      }
+      // From the start, as a camera that the child listens to would send.
+      const Bytes start = startPacket();
+      call.feed(view, start.data(), start.size(), nullptr);
+      StreamFeedResult fed = FEED_SKIPPED;
+      for (const Bytes& packet : Packetizer().split(frame))
+        fed = call.feed(view, packet.data(), packet.size(), nullptr);
+      if (fed != FEED_FRAME) return kFrameNotTaken;
+      if (call.decodeNewest(view, &request) != STATUS_OK) return kNotDecoded;
+      return pixels == picture ? kPassed : kPictureDiffers;
+    };
+
+    for (int child = 0, failed = 0; child < 40 && !failed; ++child) {
+      std::fflush(nullptr);
+      const pid_t pid = fork();
+      // What the parent's threads had in hand at the fork stays theirs, and a leak check at exit would count it lost.
+      if (pid == 0) _exit(inChild());
+      const std::optional<int> status = exitStatusWithin(pid, std::chrono::seconds(10));
+      failed = status != std::optional<int>(kPassed);
+      EXPECT_EQ(status, std::optional<int>(kPassed)) << "child " << child;
+    }
+    stop = true;
+    for (std::thread& thread : threads) thread.join();
+  }
+  k7z.destroy(view);
+  k7z.destroy(clip);
+  k7z.finalize();
+  k7z.unload();
+}
+
+// Serves files from disk, and forks in the first read of a file whose name ends as asked, as a host does that starts
+// a helper there. The child returns from that read as the parent does.
+class ForkingFiles final : public IoInterface {
+ public:
+  uint64_t open(const char* path, uint32_t mode) override {
+    if (mode != IO_MODE_READ) return K7Z_IO_NOT_HANDLED;
+    const int descriptor = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0) return K7Z_IO_FAILED;
+    const std::lock_guard lock(mutex_);
+    paths_[descriptor] = path;
+    return static_cast<uint64_t>(descriptor) + 1;
+  }
+  uint64_t size(uint64_t handle) override {
+    struct stat status {};
+    return fstat(static_cast<int>(handle - 1), &status) == 0 ? static_cast<uint64_t>(status.st_size) : 0;
+  }
+  void close(uint64_t handle) override {
+    const std::lock_guard lock(mutex_);
+    paths_.erase(static_cast<int>(handle - 1));
+    ::close(static_cast<int>(handle - 1));
+  }
+  ApiBool read(void* buffer, uint64_t length, uint64_t offset, uint64_t handle) override {
+    const int descriptor = static_cast<int>(handle - 1);
+    bool forkHere = false;
+    {
+      const std::lock_guard lock(mutex_);
+      forkHere = forkInReadOf && paths_[descriptor].ends_with(*forkInReadOf);
+      if (forkHere) forkInReadOf.reset();
+    }
+    if (forkHere) {
+      std::fflush(nullptr);
+      child = fork();
+    }
+    return pread(descriptor, buffer, length, static_cast<off_t>(offset)) == static_cast<ssize_t>(length);
+  }
+  ApiBool write(const void*, uint64_t, uint64_t) override { return 0; }
+  ApiBool makeDirectory(const char*) override { return 0; }
+
+  std::optional<std::string> forkInReadOf;
+  std::optional<pid_t> child;  // 0 in the child
+
+ private:
+  std::mutex mutex_;
+  std::map<int, std::string> paths_;
+};
+
+// A host's IoInterface may fork, in whatever call of the library's it is called. The call goes on in both processes,
+// and each can use the library as before.
+TEST(Lifetime, AHostMayForkInsideItsOwnFileAccess) {
+  enum class Where { kOpeningTheClip, kReadingTheSidecar, kDecoding };
+  // An exit status.
+  enum Outcome { kPassed, kNotOpened, kPictureDiffers, kNotForked, kChildFailed };
+  const TempFolder folder;
+  for (const char* segment : {"001", "002"})
+    std::filesystem::copy_file(testDataPath(std::string("clips/jpeg2000/B012_C034_0607XY_") + segment + ".K7Z"),
+                               folder / (std::string("B012_C034_0607XY_") + segment + ".K7Z"));
+  const std::string path = folder / "B012_C034_0607XY_001.K7Z";
+  {
+    // Each host below has threads of the library's when it forks in a read, and its child decodes.
+    std::promise<void> done;
+    std::thread running([waited = done.get_future()] { waited.wait(); });
+    const bool skip = skipWhereForkedChildrenCannotStartThreads();
+    done.set_value();
+    running.join();
+    if (skip) return;
+  }
+
+  for (const Where where : {Where::kOpeningTheClip, Where::kReadingTheSidecar, Where::kDecoding}) {
+    SCOPED_TRACE(testing::Message() << "where " << static_cast<int>(where));
+    std::fflush(nullptr);
+    // In a process of its own, which must not hang.
+    const pid_t host = fork();
+    if (host == 0) {
+      const LoadedLibrary k7z;
+      Bytes picture(LoadedLibrary::kPictureBytes);
+      ClipHandle* clip = k7z.open(path);
+      k7z.decode(clip, picture);
+      const std::string sidecar = k7z.sidecarPath(clip);
+      writeFileText(sidecar, R"(<sidecar version="2.0"></sidecar>)");
+      k7z.destroy(clip);
+
+      ForkingFiles files;
+      k7z.serveFiles(&files);
+      if (where == Where::kOpeningTheClip) files.forkInReadOf = ".K7Z";
+      if (where == Where::kReadingTheSidecar) files.forkInReadOf = sidecar;
+      clip = k7z.open(path);
+      if (where == Where::kDecoding) files.forkInReadOf = ".K7Z";
+      Bytes own(picture.size());
+      const int outcome = !clip                                                  ? kNotOpened
+                          : k7z.decode(clip, own) != STATUS_OK || own != picture ? kPictureDiffers
+                          : !files.child                                         ? kNotForked
+                                                                                 : kPassed;
+      k7z.destroy(clip);
+      k7z.serveOwnFiles();
+      if (files.child.value_or(0) == 0) std::exit(outcome);  // in the child, or if nothing forked
+      const std::optional<int> child = exitStatusWithin(*files.child, std::chrono::seconds(20));
+      std::exit(outcome != kPassed ? outcome : child == std::optional<int>(kPassed) ? kPassed : kChildFailed);
+    }
+    EXPECT_EQ(exitStatusWithin(host, std::chrono::seconds(30)), std::optional<int>(kPassed));
+  }
 }
 
 }  // namespace
