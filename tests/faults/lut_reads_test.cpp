@@ -72,7 +72,9 @@ TEST(LutReads, AnOpenReadsATableOnceAndALookOfAnUnchangedFileNotAtAll) {
     }
     if (files == Files::Settled) std::this_thread::sleep_for(kSettled);
     watchFile(cube);
-    const auto reads = [&] { return files == Files::Host ? std::exchange(hostReads, 0) : readsOfWatchedFile(); };
+    const auto reads = [&, files = files] {
+      return files == Files::Host ? std::exchange(hostReads, 0) : readsOfWatchedFile();
+    };
 
     const HostClip clip(path);
     ASSERT_EQ(K7Z_AAD(clip), CLIP_LOADED);
