@@ -571,6 +571,14 @@ TEST(Lifetime, AForkedChildCanUseWhatTheParentsThreadsWereUsing) {
     SCOPED_TRACE(testing::Message() << "shared " << static_cast<int>(shared));
     // A child that decodes starts threads.
     if (shared == Shared::kLiveView && skipWhereForkedChildrenCannotStartThreads()) break;
+#if defined(__SANITIZE_ADDRESS__)
+    // The parent's thread decodes all along, and GCC 12's AddressSanitizer does not take its allocator's locks at a
+    // fork: a child may find one held for ever (seen in 5 of 40 runs), whatever the library does.
+    if (shared == Shared::kLiveView) {
+      [] { GTEST_SKIP() << "not the live view under AddressSanitizer, whose allocator a fork can leave locked"; }();
+      break;
+    }
+#endif
     // The packets are cut beforehand, so that the parent's threads allocate little while the children fork.
     std::atomic<bool> stop = false;
     std::vector<std::thread> threads;
