@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "exports/written_clips.h"
+#include "faults/cube_text.h"
 #include "faults/failing_allocator.h"
 #include "faults/failing_file_open.h"
 #include "support/dct_encoder.h"
@@ -220,13 +221,6 @@ TEST(Faults, AnOpenFailsOrGivesTheWholeClip) {
   for (const ClipMaker& clip :
        {k7zClip(twoFrames()), k7zClip(segments), k7zClip(legacy), k7zClip(cutOff), moovFirst, moovLast, longMoov})
     failEachInTurn({Fault::Read, Fault::Size, Fault::Allocation, Fault::Open}, open, clip);
-}
-
-// A table of one colour.
-std::string cubeText(int edge, const char* color) {
-  std::string text = "LUT_3D_SIZE " + std::to_string(edge) + "\n";
-  for (int entry = 0; entry < edge * edge * edge; ++entry) text.append(color).append("\n");
-  return text;
 }
 
 // A sidecar whose look names a table beside it, and which sets a frame rate of 25.

@@ -12,6 +12,7 @@
 #include <thread>
 #include <utility>
 
+#include "faults/cube_text.h"
 #include "faults/watched_file.h"
 #include "support/clip_builder.h"
 #include "support/host_clip.h"
@@ -24,12 +25,6 @@ namespace {
 // Longer than a tick of the file system's clock: a file whose times are older than this when it is read is known
 // by them until it changes.
 constexpr auto kSettled = std::chrono::milliseconds(150);
-
-std::string cubeOfOneColor(const char* color) {
-  std::string text = "LUT_3D_SIZE 17\n";
-  for (int entry = 0; entry < 17 * 17 * 17; ++entry) text.append(color).append("\n");
-  return text;
-}
 
 std::string sidecarNaming(const std::string& lut) {
   const std::string module = R"(<module name="K7ZIPS"><creative3dlut type="path" lut_path=")" + lut + R"("/></module>)";
@@ -56,7 +51,7 @@ TEST(LutReads, AnOpenReadsATableOnceAndALookOfAnUnchangedFileNotAtAll) {
     ClipDescription description = clipOfScene(chartScene, 128, 64);
     description.tags.text(171, "show.cube");
     const std::string path = writeClip(description, folder.path()), cube = folder / "show.cube";
-    writeFileText(cube, cubeOfOneColor("0.2 0.4 0.4"));
+    writeFileText(cube, cubeText(17, "0.2 0.4 0.4"));
     writeFileText(folder / "A001_C001_0101AB.ZMD", sidecarNaming(cube));
 
     MemoryFiles memory;
@@ -106,7 +101,7 @@ TEST(LutReads, AnEditThatTheTimesDoNotShowIsSeen) {
     SCOPED_TRACE(name);
     const TempFolder folder;
     const std::string cube = folder / "look.cube";
-    writeFileText(cube, cubeOfOneColor("0.2 0.4 0.4"));
+    writeFileText(cube, cubeText(17, "0.2 0.4 0.4"));
     watchFile(cube);
     struct stat status {};
     ASSERT_EQ(stat(cube.c_str(), &status), 0);
@@ -119,7 +114,7 @@ TEST(LutReads, AnEditThatTheTimesDoNotShowIsSeen) {
       freezeStampsOfWatchedFile({now.tv_sec - 1, 0});
     }
     uint64_t before = K7Z_HAA(cube.c_str(), nullptr);
-    writeFileText(cube, cubeOfOneColor("0.4 0.2 0.4"));
+    writeFileText(cube, cubeText(17, "0.4 0.2 0.4"));
     if (edit == Edit::ModificationTimeSetBack) {
       const timespec times[] = {status.st_atim, status.st_mtim};
       ASSERT_EQ(utimensat(AT_FDCWD, cube.c_str(), times, 0), 0);

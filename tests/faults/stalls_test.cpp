@@ -7,6 +7,7 @@
 #include <future>
 #include <optional>
 
+#include "faults/cube_text.h"
 #include "faults/failing_allocator.h"
 #include "support/host_clip.h"
 #include "support/scenes.h"
@@ -21,12 +22,6 @@ constexpr size_t kLatticeBytes = size_t{kEdge} * kEdge * kEdge * 16;
 // Far longer than anything that another thread does here takes, even on a busy machine: it runs out only when that
 // thread waits for the parse to end.
 constexpr auto kPatience = std::chrono::seconds(20);
-
-std::string cubeOfOneColor(const char* color, uint32_t edge = kEdge) {
-  std::string text = "LUT_3D_SIZE " + std::to_string(edge) + "\n";
-  for (uint32_t entry = 0; entry < edge * edge * edge; ++entry) text.append(color).append("\n");
-  return text;
-}
 
 class Stalls : public testing::Test {
  protected:
@@ -63,7 +58,7 @@ TEST_F(Stalls, ADecodeGoesOnWhileATableIsRead) {
   const TempFolder elsewhere, folder;
   ClipDescription graded = clipOfScene(chartScene, 128, 64);
   graded.tags.text(171, "show.cube");
-  writeFileText(elsewhere / "show.cube", cubeOfOneColor("0.2 0.4 0.4", 17));
+  writeFileText(elsewhere / "show.cube", cubeText(17, "0.2 0.4 0.4"));
   const HostClip other(writeClip(graded, elsewhere.path()));
   ClipProcessingRecord look = other.settings();
   ASSERT_NE(look.creativeLut, 0u);
@@ -74,7 +69,7 @@ TEST_F(Stalls, ADecodeGoesOnWhileATableIsRead) {
 
   // A host's load, and an open of a clip whose header names the file.
   const std::string lut = folder / "look.cube";
-  writeFileText(lut, cubeOfOneColor("0.4 0.2 0.4"));
+  writeFileText(lut, cubeText(kEdge, "0.4 0.2 0.4"));
   uint64_t loaded = 0;
   EXPECT_EQ(whileParsing(std::function<void()>([&] { loaded = K7Z_HAA(lut.c_str(), nullptr); }), decode),
             std::pair(true, ApiStatus{STATUS_OK}));
@@ -94,7 +89,7 @@ TEST_F(Stalls, ADecodeGoesOnWhileATableIsRead) {
 TEST_F(Stalls, TwoLoadsOfAFileAtOnceShareATable) {
   const TempFolder folder;
   const std::string lut = folder / "look.cube";
-  writeFileText(lut, cubeOfOneColor("0.4 0.2 0.4"));
+  writeFileText(lut, cubeText(kEdge, "0.4 0.2 0.4"));
   uint64_t first = 0;
   auto [finished, second] = whileParsing(std::function<void()>([&] { first = K7Z_HAA(lut.c_str(), nullptr); }),
                                          std::function<uint64_t()>([&] { return K7Z_HAA(lut.c_str(), nullptr); }));
@@ -117,7 +112,7 @@ TEST_F(Stalls, ADecodeKeepsItsTableWhileTheClipLetsItGo) {
                 R"(<sidecar version="2.0"><looks><primary value="1"/><looklist><look id="1"><lookmodules>)"
                 R"(<module name="K7ZIPS"><creative3dlut type="path" lut_path="look.cube"/></module>)"
                 "</lookmodules></look></looklist></looks></sidecar>");
-  writeFileText(folder / "look.cube", cubeOfOneColor("0.2 0.4 0.4", 17));
+  writeFileText(folder / "look.cube", cubeText(17, "0.2 0.4 0.4"));
   ClipProcessingRecord look = clip.settings();
   look.creativeLutEnabled = 1;
   look.colorVersion = COLOR_VERSION_4;
@@ -127,7 +122,7 @@ TEST_F(Stalls, ADecodeKeepsItsTableWhileTheClipLetsItGo) {
   constexpr size_t kGradeLatticeBytes = size_t{33} * 33 * 33 * 16;
   const auto rewriteFourTimes = std::function<uint32_t()>([&] {
     for (const char* blue : {"0.1", "0.2", "0.3", "0.4"}) {
-      writeFileText(folder / "look.cube", cubeOfOneColor(("0.4 0.2 " + std::string(blue)).c_str(), 17));
+      writeFileText(folder / "look.cube", cubeText(17, ("0.4 0.2 " + std::string(blue)).c_str()));
       clip.settings();
     }
     return K7Z_HAD(look.creativeLut);
