@@ -449,6 +449,14 @@ TEST(Lifetime, ChildrenThatExitLeaveTheParentsReadsAlone) {
   constexpr int kChildren = 2000;
 #endif
   constexpr int kAtOnce = 25;
+#if defined(__SANITIZE_ADDRESS__)
+  // GCC 12's AddressSanitizer takes none of its allocator's locks at a fork, so a child forked while a reader allocates
+  // may find one held for ever, in its exit() (seen in 1 of 70 runs under load). There the readers stand between two
+  // reads while the children fork, and go on while they exit.
+  constexpr bool kReadersStandAtForks = true;
+#else
+  constexpr bool kReadersStandAtForks = false;
+#endif
   const LoadedLibrary k7z;
   ClipHandle* clip = k7z.open(kClipPath);
   const uint64_t frames = k7z.frameCount(clip);
@@ -466,6 +474,8 @@ TEST(Lifetime, ChildrenThatExitLeaveTheParentsReadsAlone) {
   // allocate nothing of their own, so that a leak check in a child, which has none of their stacks, finds nothing
   // lost.
   std::atomic<bool> stop = false;
+  std::atomic<bool> forking = false;
+  std::atomic<int> standing = 0;
   std::atomic<int> reads = 0;
   std::atomic<int> faults = 0;
   Bytes picture(LoadedLibrary::kPictureBytes);
@@ -480,6 +490,11 @@ TEST(Lifetime, ChildrenThatExitLeaveTheParentsReadsAlone) {
     reading.emplace_back([&] {
       while (!stop)
         for (uint64_t frame = 0; frame < frames; ++frame) {
+          if (forking) {
+            ++standing;
+            while (forking) std::this_thread::yield();
+            --standing;
+          }
           faults += !read(frame);
           ++reads;
         }
@@ -489,12 +504,17 @@ TEST(Lifetime, ChildrenThatExitLeaveTheParentsReadsAlone) {
   int exited = 0;
   for (int child = 0; child < kChildren; child += kAtOnce) {
     std::vector<pid_t> children;
+    if (kReadersStandAtForks) {
+      forking = true;
+      while (standing < static_cast<int>(std::size(readers))) std::this_thread::yield();
+    }
     for (int each = 0; each < kAtOnce; ++each) {
       std::fflush(nullptr);
       const pid_t pid = fork();
       if (pid == 0) std::exit(0);
       children.push_back(pid);
     }
+    forking = false;
     for (const pid_t pid : children) exited += exitStatusWithin(pid, std::chrono::seconds(30)) == 0;
   }
   stop = true;
