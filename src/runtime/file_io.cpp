@@ -300,8 +300,13 @@ Locking FileHandle::tryLock(FileLock kind) const {
 }
 
 std::optional<DiskIdentity> FileHandle::diskIdentity() const {
+  if (io_ != &StdioBackend::instance()) return std::nullopt;
+  return identityOfDescriptor(StdioBackend::descriptorOf(handle_));
+}
+
+std::optional<DiskIdentity> identityOfDescriptor(int descriptor) {
   struct stat status {};
-  if (io_ != &StdioBackend::instance() || fstat(StdioBackend::descriptorOf(handle_), &status) != 0) return std::nullopt;
+  if (fstat(descriptor, &status) != 0) return std::nullopt;
   return identityOf(status);
 }
 
@@ -356,7 +361,7 @@ CreatedFile createFileOnDisk(const std::string& path) {
 bool removeMadeFile(const MadeFile& file) {
   struct stat status {};
   if (!file.identity || lstat(file.path.c_str(), &status) != 0 || !S_ISREG(status.st_mode) ||
-      status.st_dev != file.identity->device || status.st_ino != file.identity->inode)
+      identityOf(status) != *file.identity)
     return false;
   return unlink(file.path.c_str()) == 0;
 }

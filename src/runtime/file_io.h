@@ -45,9 +45,10 @@ struct DiskIdentity {
   int64_t changedNanoseconds = 0;
 
   bool operator==(const DiskIdentity&) const = default;
-  // Whether both are of one file, whatever became of its bytes.
-  bool isSameFile(const DiskIdentity& other) const { return device == other.device && inode == other.inode; }
 };
+
+// Of the file that a descriptor has open; nothing if its status cannot be learnt.
+std::optional<DiskIdentity> identityOfDescriptor(int descriptor);
 
 // An advisory lock of a whole file, as flock() takes: each open of a file holds its own, in this process or another,
 // until it is closed, and a shared one keeps others from taking an exclusive one.
@@ -137,14 +138,15 @@ struct CreatedFile {
 // nothing, is left exactly as it was: no link is followed, so nothing is ever written where one points.
 CreatedFile createFileOnDisk(const std::string& path);
 
-// A file that the library made on disk: its name, and the file that it made there.
+// A file that the library made on disk: its name, and the file as it was when the library last changed it. A file
+// whose name is removed may leave its inode to the next file made, so a file is known by its times and size too.
 struct MadeFile {
   std::string path;
   std::optional<DiskIdentity> identity;  // Nothing if it could not be learnt; such a file is never removed.
 };
 
-// Removes the file's name if it still names the file that was made there, and not a file, folder or link that has
-// taken its place since. True if it was removed.
+// Removes the file's name if it still names the file that was made there, unchanged since, and not a file, folder or
+// link that has taken its place. True if it was removed.
 bool removeMadeFile(const MadeFile& file);
 
 // Opens a file to read it and learns its size, which FileHandle::sizeWhenOpened then gives: the one place that judges

@@ -152,13 +152,6 @@ Swap swapInCopy(const std::string& path, std::string_view contents, const std::o
 // A file system that keeps no hard links, as those of many memory cards do not, refuses one so.
 bool keepsNoLinks(int error) { return error == EPERM || error == ENOTSUP || error == EOPNOTSUPP || error == ENOSYS; }
 
-// The file that a descriptor has open, where its status can be learnt.
-std::optional<DiskIdentity> identityOfOpen(int file) {
-  struct stat status {};
-  if (fstat(file, &status) != 0) return std::nullopt;
-  return DiskIdentity{.device = status.st_dev, .inode = status.st_ino};
-}
-
 // Makes `path`, which must not exist, and writes it; and removes it again after a failure.
 bool writeExclusively(const std::string& path, std::string_view contents, NewFileDetails& details) {
   const int file = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
@@ -166,8 +159,8 @@ bool writeExclusively(const std::string& path, std::string_view contents, NewFil
     details.nameTaken = errno == EEXIST;
     return false;
   }
-  const MadeFile made{path, identityOfOpen(file)};
   const bool written = writeToStorage(file, contents);
+  const MadeFile made{path, identityOfDescriptor(file)};
   if (close(file) == 0 && written) {
     details.identity = made.identity;
     return true;
@@ -182,16 +175,21 @@ bool linkWholeCopy(const std::string& path, std::string_view contents, NewFileDe
   const std::string copy = temporaryNameBeside(path);
   const int file = open(copy.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (file < 0) return false;
-  const std::optional<DiskIdentity> identity = identityOfOpen(file);
-  const bool written = writeToStorage(file, contents);
   bool linked = false;
   bool withoutLinks = false;
-  if (close(file) == 0 && written) {
+  if (writeToStorage(file, contents)) {
     linked = link(copy.c_str(), path.c_str()) == 0;
     details.nameTaken = !linked && errno == EEXIST;
     withoutLinks = !linked && keepsNoLinks(errno);
   }
   unlink(copy.c_str());
+  // Both changes of its names change the file's status, so it is learnt after them, while the file is still open
+  // and its inode cannot pass to another.
+  const std::optional<DiskIdentity> identity = linked ? identityOfDescriptor(file) : std::nullopt;
+  if (close(file) != 0 && linked) {
+    removeMadeFile({path, identity});
+    return false;
+  }
   if (linked) details.identity = identity;
   return linked || (withoutLinks && writeExclusively(path, contents, details));
 }

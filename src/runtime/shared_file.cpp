@@ -58,7 +58,7 @@ bool removeUnsharedFile(const MadeFile& made, FunctionRef<bool()> unused) {
   if (!made.identity) return false;
   const FileHandle file = openToRead(made.path, IoRoute::StandardOnly);
   const std::optional<DiskIdentity> open = file.diskIdentity();
-  if (!open || !open->isSameFile(*made.identity)) return false;
+  if (open != made.identity) return false;
   // The lock lasts until the name is gone, so that no copy begins to rely on the file meanwhile.
   return file.tryLock(FileLock::Exclusive) == Locking::Locked && unused() && removeMadeFile(made);
 }

@@ -155,7 +155,10 @@ bool ClipWriter::close() {
   closed_ = true;
   const std::unique_ptr<SegmentWriter> segment = std::move(segment_);
   try {
-    return !segment || segment->close();
+    const bool closed = !segment || segment->close();
+    // The last file made is this one, which its writes have changed since.
+    if (segment && segment->madeOnDisk()) filesOnDisk_.back() = *segment->madeOnDisk();
+    return closed;
   } catch (...) {  // from a host's IoInterface; this also runs in the destructor
     return false;
   }

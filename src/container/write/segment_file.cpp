@@ -34,9 +34,19 @@ CreateResult SegmentFile::create(const std::string& path) {
   return CREATE_OK;
 }
 
+bool SegmentFile::close() {
+  learnIdentity();
+  return handle_.close();
+}
+
 void SegmentFile::discard() {
-  handle_.close();
+  learnIdentity();
   if (madeOnDisk_) removeMadeFile(*madeOnDisk_);
+  handle_.close();
+}
+
+void SegmentFile::learnIdentity() {
+  if (madeOnDisk_ && handle_) madeOnDisk_->identity = handle_.diskIdentity();
 }
 
 std::optional<uint64_t> SegmentFile::append(std::initializer_list<ByteSpan> pieces, uint64_t zeroCount) {
@@ -66,7 +76,7 @@ bool SegmentFile::write(ByteSpan bytes) {
       size && *size >= written_ && *size - written_ <= bytes.size()) {
     written_ = *size;
   } else {
-    handle_.close();
+    static_cast<void>(close());
   }
   return false;
 }

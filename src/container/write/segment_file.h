@@ -17,14 +17,14 @@ class SegmentFile {
   // file that appears meanwhile is never cut, and a symbolic link is never followed, whether or not it leads anywhere.
   CreateResult create(const std::string& path);
   // False if written data was lost.
-  [[nodiscard]] bool close() { return handle_.close(); }
+  [[nodiscard]] bool close();
   // Closes the file and removes it, for one that holds nothing of use, unless something else has taken its name by
   // then. A host's IoInterface cannot remove files, so there it is only closed.
   void discard();
 
   // Whether the file was made on disk, and not through a host's IoInterface.
   bool isOnDisk() const { return madeOnDisk_.has_value(); }
-  // Of a file made on disk.
+  // Of a file made on disk, as it was when it was made or closed.
   const std::optional<MadeFile>& madeOnDisk() const { return madeOnDisk_; }
   // Where the next atom will start.
   uint64_t length() const { return atomsEnd_; }
@@ -37,6 +37,8 @@ class SegmentFile {
  private:
   bool write(ByteSpan bytes);
   bool fillToAtomsEnd();
+  // Learns what the file is like now, which only this writer changes.
+  void learnIdentity();
 
   FileHandle handle_;
   std::optional<MadeFile> madeOnDisk_;
