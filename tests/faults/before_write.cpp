@@ -1,19 +1,15 @@
 #include "faults/before_write.h"
 
-#include <dlfcn.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <utility>
 
+#include "faults/system_function.h"
+
 namespace k7z::test {
 namespace {
-
-template <class Function>
-Function* real(const char* name) {
-  return reinterpret_cast<Function*>(dlsym(RTLD_NEXT, name));
-}
 
 // Set only while an action waits, so that other writes cost no more than a load.
 std::atomic<bool> waiting = false;
@@ -45,14 +41,14 @@ void beforeWritingTo(const std::string& path, std::function<bool()> act) {
 
 extern "C" __attribute__((visibility("default"))) ssize_t pwrite(int descriptor, const void* buffer, size_t length,
                                                                  off_t offset) {
-  static const auto system = k7z::test::real<ssize_t(int, const void*, size_t, off_t)>("pwrite");
+  static const auto system = k7z::test::systemFunction<ssize_t(int, const void*, size_t, off_t)>("pwrite");
   k7z::test::actBeforeWriting(descriptor);
   return system(descriptor, buffer, length, offset);
 }
 
 extern "C" __attribute__((visibility("default"))) ssize_t pwrite64(int descriptor, const void* buffer, size_t length,
                                                                    off64_t offset) {
-  static const auto system = k7z::test::real<ssize_t(int, const void*, size_t, off64_t)>("pwrite64");
+  static const auto system = k7z::test::systemFunction<ssize_t(int, const void*, size_t, off64_t)>("pwrite64");
   k7z::test::actBeforeWriting(descriptor);
   return system(descriptor, buffer, length, offset);
 }
