@@ -28,6 +28,13 @@ enum IoMode {
  * fails to open rather than open short, and a sidecar is not replaced by one that lost what could not be read. A size
  * of 0 is taken for an empty file only if a read of its first byte fails; otherwise the file counts as one that failed.
  *
+ * A new file that the library makes, a segment of a clip being written (.K7Z) or the LUT file that a copy takes
+ * beside it, never replaces anything (writing.h). Through an interface the library can neither create a file
+ * exclusively nor remove one, so it first opens the name with IO_MODE_READ, and opens it with IO_MODE_WRITE only if
+ * that fails. Where other programs or users share the interface's folders, it keeps the promise only if its
+ * IO_MODE_WRITE open of such a file makes it in one step with the check that the name is free, follows no link, and
+ * fails where anything has the name by then. A sidecar and the copy beside it are written over on purpose.
+ *
  * Each call may be slow, as over a network, so the library reads in few and large pieces. A K7Z file without its index,
  * as a recording cut off by a power cut leaves it, is scanned atom by atom (its frames, sound blocks and the like):
  * 1 MiB at a time where the atoms are small, and past each atom of 256 KiB or more only the heads that lie close behind

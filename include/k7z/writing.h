@@ -5,7 +5,14 @@
  * 4 GiB or the host's own limit in versions 5 and 6. Nothing is encoded: pictures are copied as they are, under a new
  * clip identifier and with frames renumbered from 1.
  *
- * - No segment, nor the LUT file that a trim copies, ever replaces a file. A write that would need to fails.
+ * - No new file ever replaces anything. On disk each segment, and the LUT file that a copy takes along, is made in one
+ *   step with the check that its name is free, so a name that anything has (a file, a folder, a pipe, or a symbolic
+ *   link, whether or not it leads anywhere) is never written and is left exactly as it was, even where another
+ *   program takes the name after the library looked. No link is followed for a new file, so nothing is ever written
+ *   where one points; folders on the way may be links. The write that needed the name fails as for an existing file.
+ *   Through a host's IoInterface, which cannot create a file exclusively, the library asks to read the name first, and
+ *   writes it only if that fails (io.h).
+ * - A failure removes only files that the library made itself, and only while their names still give those files.
  * - Atoms that the host hands over are only read, and only during the call.
  * - Nothing is held back in memory but the indexes. A clip that was never finished still opens, with all its frames
  *   but perhaps the last.
@@ -65,10 +72,16 @@ typedef ApiBool (*TrimCallback)(TrimCode code, void* user, uint64_t frame, uint6
  * - A file of the LUT file's name that the folder holds already stays as it is. If it holds the same text,
  *   the copy goes on without writing one; if not, or if it cannot be read, the trim ends with TRIM_WRITE_FAILED and
  *   leaves the folder as it was.
+ * - On disk the clip's first file is made next, with its header, so a copy whose name is taken writes nothing, not
+ *   even the LUT file, and ends with TRIM_WRITE_FAILED.
  * - The LUT file is written next. On disk it goes under a temporary name and takes its own once whole, which fails
- *   rather than replace a file that has appeared meanwhile, so a write of it that fails leaves the folder as it was.
- *   Through the host's IoInterface, which can neither rename nor remove, it is written in place, and a failure leaves
- *   it empty or cut short, and no clip.
+ *   rather than replace a file that has appeared meanwhile: if that file holds the same text, as one that another
+ *   copy wrote does, the copy goes on with it. A write of it that fails leaves the folder as it was, but for the
+ *   header-only first file, which is removed. Through the host's IoInterface, which can neither rename nor remove, the
+ *   LUT file is written in place before any file of the clip, and a failure leaves it empty or cut short, and no clip.
+ * - Copies into one folder share its LUT file. A copy that ends with TRIM_FINISHED has the file beside it with the
+ *   source's text, whatever other copies did meanwhile, in this process or another: on disk each copy that relies on
+ *   the file holds it open, under a shared advisory lock (flock), until it ends.
  * - Frames further in are copied as they stand, unless one cannot be read or is too damaged for any clip to hold: the
  *   trim then ends there with TRIM_READ_FAILED (TRIM_AUDIO_READ_FAILED for sound) and keeps the copy: a finished clip
  *   of the frames before it (those reported with TRIM_PROGRESS), with the sound written so far, up to a second short
@@ -78,12 +91,14 @@ typedef ApiBool (*TrimCallback)(TrimCode code, void* user, uint64_t frame, uint6
  *   written; else its last segment has none, and opens by a scan, with all its frames but perhaps the last.
  * - On disk, after any failure, a copy that would not open, as a header alone or with no frame that a scan can trust,
  *   is removed, and so is the LUT file that the trim wrote: the folder is then as it was, and takes the trim again.
- *   Through the host's IoInterface, which can remove nothing, such a segment is left, empty or cut short, and does not
- *   open.
+ *   The LUT file stays where another copy may rely on it: while one holds it, or while the folder holds a .K7Z file,
+ *   which may be a clip that another copy finished. It has the source's text, so a retry goes on over it. Through the
+ *   host's IoInterface, which can remove nothing, such a segment is left, empty or cut short, and does not open.
  *
- * @param folder          Must exist and hold no file that ends in ".K7Z". A relative one is taken from the current
- *                        folder now, so the trim writes there whatever folder is current while it runs, unless a
- *                        host's IoInterface is installed, which is given the names as the host gave them.
+ * @param folder          Must exist and hold nothing whose name ends in ".K7Z", a link included. A relative one is
+ *                        taken from the current folder now, so the trim writes there whatever folder is current while
+ *                        it runs, unless a host's IoInterface is installed, which is given the names as the host gave
+ *                        them.
  * @param withAudio       Not 0 to copy the sound, unless the frame rate changes.
  * @param callback        May be null.
  * @param frameRateIndex  0 keeps the rate. For clips of up to 100 frames a second, 1 to 15 give 23.976, 24, 25, 29.97,
@@ -105,8 +120,8 @@ K7Z_API ApiStatus K7Z_ABU(ClipHandle* clip, const char* folder, uint64_t firstFr
  *
  * @param path  Of the new file. Its name must not end in a digit before the extension, or it would pass for a segment.
  * @return A TrimCode, so SUCCESS IS TRIM_FINISHED (2), not 0. Also 4 for a frame out of range; TRIM_UNSUITABLE without
- *         a clip; TRIM_BAD_TARGET for such a path; TRIM_WRITE_FAILED if the file exists, if a file of the LUT
- *         file's name beside it holds other text, or if a write fails;
+ *         a clip; TRIM_BAD_TARGET for such a path; TRIM_WRITE_FAILED if anything has its name, a link included, if
+ *         a file of the LUT file's name beside it holds other text, or if a write fails;
  *         TRIM_READ_FAILED for a frame that cannot be read, does not parse, is too damaged to copy or would show one
  *         exposure as the other, or for a LUT file that cannot be read (and then nothing is written); 9 for anything
  *         unexpected.
@@ -117,7 +132,9 @@ K7Z_API TrimCode K7Z_ABV(ClipHandle* clip, const char* path, uint64_t frame);
  *
  * These writers, and the recorder of stream.h, make FOLDER/NAME.ZDC/NAME_001.K7Z and so on. NAME is as a camera's:
  * camera letter and reel number, position letter and clip number, today's month and day, and the header's two closing
- * characters. A second clip from the same header on the same day therefore needs other numbers or another folder.
+ * characters. A second clip from the same header on the same day therefore needs other numbers or another folder:
+ * a segment whose name anything has already, a link included, is not made, and the frame that would begin it fails
+ * with CLIP_WRITER_WRITE_FAILED.
  * A relative FOLDER is taken from the current folder when the writer or recorder is made, and all of its clip's files
  * go there, whatever folder is current when they are made; while a host's IoInterface is installed then, the
  * interface is given the names as the host gave them.

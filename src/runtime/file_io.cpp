@@ -1,6 +1,7 @@
 #include "runtime/file_io.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -89,6 +90,22 @@ class DiskFile {
   size_t windowLength_ = 0;  // What the file held there when it was read.
 };
 
+// Of a status that stat() or fstat() learnt.
+DiskIdentity identityOf(const struct stat& status) {
+#ifdef __APPLE__
+  const timespec modified = status.st_mtimespec, changed = status.st_ctimespec;
+#else
+  const timespec modified = status.st_mtim, changed = status.st_ctim;
+#endif
+  return DiskIdentity{.device = status.st_dev,
+                      .inode = status.st_ino,
+                      .size = static_cast<uint64_t>(status.st_size),
+                      .modifiedSeconds = modified.tv_sec,
+                      .modifiedNanoseconds = modified.tv_nsec,
+                      .changedSeconds = changed.tv_sec,
+                      .changedNanoseconds = changed.tv_nsec};
+}
+
 class StdioBackend final : public IoInterface {
  public:
   // Never destroyed: a host may close a clip while the process exits.
@@ -104,7 +121,11 @@ class StdioBackend final : public IoInterface {
   // (openRegularFile), and nothing is read from or written to it.
   uint64_t open(const char* path, uint32_t mode) override {
     if (mode != IO_MODE_READ && mode != IO_MODE_WRITE) return K7Z_IO_FAILED;
-    const int descriptor = openRegularFile(path, mode == IO_MODE_READ ? O_RDONLY : O_WRONLY | O_CREAT | O_TRUNC);
+    return adopt(openRegularFile(path, mode == IO_MODE_READ ? O_RDONLY : O_WRONLY | O_CREAT | O_TRUNC));
+  }
+
+  // The handle of a descriptor that this backend is to own, or K7Z_IO_FAILED with errno set, for none too.
+  static uint64_t adopt(int descriptor) {
     if (descriptor < 0) return K7Z_IO_FAILED;
     DiskFile* file = new (std::nothrow) DiskFile(descriptor);
     if (!file) {
@@ -267,21 +288,26 @@ std::optional<uint64_t> FileHandle::size() const {
   return size;
 }
 
+Locking FileHandle::tryLock(FileLock kind) const {
+  if (io_ != &StdioBackend::instance()) return Locking::NotKept;
+  const int operation = (kind == FileLock::Shared ? LOCK_SH : LOCK_EX) | LOCK_NB;
+  int result = 0;
+  do {
+    result = flock(StdioBackend::descriptorOf(handle_), operation);
+  } while (result != 0 && errno == EINTR);
+  if (result == 0) return Locking::Locked;
+  return errno == EWOULDBLOCK ? Locking::Busy : Locking::NotKept;
+}
+
 std::optional<DiskIdentity> FileHandle::diskIdentity() const {
+  if (io_ != &StdioBackend::instance()) return std::nullopt;
+  return identityOfDescriptor(StdioBackend::descriptorOf(handle_));
+}
+
+std::optional<DiskIdentity> identityOfDescriptor(int descriptor) {
   struct stat status {};
-  if (io_ != &StdioBackend::instance() || fstat(StdioBackend::descriptorOf(handle_), &status) != 0) return std::nullopt;
-#ifdef __APPLE__
-  const timespec modified = status.st_mtimespec, changed = status.st_ctimespec;
-#else
-  const timespec modified = status.st_mtim, changed = status.st_ctim;
-#endif
-  return DiskIdentity{.device = status.st_dev,
-                      .inode = status.st_ino,
-                      .size = static_cast<uint64_t>(status.st_size),
-                      .modifiedSeconds = modified.tv_sec,
-                      .modifiedNanoseconds = modified.tv_nsec,
-                      .changedSeconds = changed.tv_sec,
-                      .changedNanoseconds = changed.tv_nsec};
+  if (fstat(descriptor, &status) != 0) return std::nullopt;
+  return identityOf(status);
 }
 
 bool FileHandle::readAt(MutableByteSpan destination, uint64_t offset) const {
@@ -316,6 +342,28 @@ FileHandle openFileHostOnly(const std::string& path, IoMode mode) {
 
 FileHandle openFileStandardOnly(const std::string& path, IoMode mode) {
   return openThrough(&StdioBackend::instance(), path, mode).value_or(FileHandle());
+}
+
+CreatedFile createFileOnDisk(const std::string& path) {
+  const std::string name = absolutePath(path);
+  // O_EXCL with O_CREAT follows no link, not even one that leads nowhere.
+  const int descriptor = openRegularFile(name, O_WRONLY | O_CREAT | O_EXCL);
+  if (descriptor < 0) return {.nameTaken = errno == EEXIST};
+  struct stat status {};
+  const bool known = fstat(descriptor, &status) == 0;
+  const uint64_t handle = StdioBackend::adopt(descriptor);
+  if (handle != K7Z_IO_FAILED) return {.file = FileHandle(StdioBackend::instance(), handle, name)};
+  // Memory ran out: the empty file would only take the name.
+  if (known) removeMadeFile({name, identityOf(status)});
+  return {};
+}
+
+bool removeMadeFile(const MadeFile& file) {
+  struct stat status {};
+  if (!file.identity || lstat(file.path.c_str(), &status) != 0 || !S_ISREG(status.st_mode) ||
+      identityOf(status) != *file.identity)
+    return false;
+  return unlink(file.path.c_str()) == 0;
 }
 
 bool fileExists(const std::string& path) { return static_cast<bool>(openFile(path, IO_MODE_READ)); }

@@ -47,6 +47,18 @@ struct DiskIdentity {
   bool operator==(const DiskIdentity&) const = default;
 };
 
+// Of the file that a descriptor has open; nothing if its status cannot be learnt.
+std::optional<DiskIdentity> identityOfDescriptor(int descriptor);
+
+// An advisory lock of a whole file, as flock() takes: each open of a file holds its own, in this process or another,
+// until it is closed, and a shared one keeps others from taking an exclusive one.
+enum class FileLock { Shared, Exclusive };
+enum class Locking {
+  Locked,
+  Busy,     // Another open holds a lock that conflicts.
+  NotKept,  // The file system, or a host's interface, keeps no such locks.
+};
+
 // An open file, or none. Every operation on none fails.
 class FileHandle {
  public:
@@ -78,6 +90,9 @@ class FileHandle {
   // Of a file that standard I/O opened, as it is now. Nothing for one that a host's interface serves, which cannot say
   // when a file changed, or whose status cannot be learnt.
   std::optional<DiskIdentity> diskIdentity() const;
+  // Takes a lock of the file, or changes the one that this open holds, without waiting. A change that fails may cost
+  // the lock that this open held.
+  Locking tryLock(FileLock kind) const;
   // Fills all of `destination`, or fails.
   [[nodiscard]] bool readAt(MutableByteSpan destination, uint64_t offset) const;
   // Appends. Nothing is held back in a buffer, so a failure is reported by the write that met it.
@@ -111,6 +126,28 @@ int openRegularFile(const std::string& path, int flags);
 // Writes `bytes` to a descriptor from `offset` on, going on where a write stopped short, and answers how many were
 // written: all, unless a write failed. The descriptor's own file offset is neither used nor moved.
 size_t writeAt(int descriptor, ByteSpan bytes, uint64_t offset);
+
+// A file that createFileOnDisk made, open for writing, or none.
+struct CreatedFile {
+  FileHandle file;
+  bool nameTaken = false;  // Of none: something had the name already.
+};
+
+// Makes a new file on disk, in one step with the check that its name is free (O_CREAT | O_EXCL), and opens it to
+// write. A name that anything holds, whether a file, a folder, a pipe, or a symbolic link that leads to a file or to
+// nothing, is left exactly as it was: no link is followed, so nothing is ever written where one points.
+CreatedFile createFileOnDisk(const std::string& path);
+
+// A file that the library made on disk: its name, and the file as it was when the library last changed it. A file
+// whose name is removed may leave its inode to the next file made, so a file is known by its times and size too.
+struct MadeFile {
+  std::string path;
+  std::optional<DiskIdentity> identity;  // Nothing if it could not be learnt; such a file is never removed.
+};
+
+// Removes the file's name if it still names the file that was made there, unchanged since, and not a file, folder or
+// link that has taken its place. True if it was removed.
+bool removeMadeFile(const MadeFile& file);
 
 // Opens a file to read it and learns its size, which FileHandle::sizeWhenOpened then gives: the one place that judges
 // what became of a file that the library reads. A file whose size is not known is Unreadable.

@@ -30,14 +30,14 @@ bool endsWithIgnoringCase(std::string_view text, std::string_view suffix) {
   return text.size() >= suffix.size() && ascii::equalsIgnoringCase(text.substr(text.size() - suffix.size()), suffix);
 }
 
-int folderHasK7Z(const std::string& folder) {
-  if (hasIoInterface()) return 0;
+int folderHasK7Z(const std::string& folder) { return hasIoInterface() ? 0 : folderOnDiskHasK7Z(folder); }
+
+int folderOnDiskHasK7Z(const std::string& folder) {
   std::error_code error;
-  std::filesystem::directory_iterator entry(folder, error);
-  if (error) return -1;
-  for (; entry != std::filesystem::directory_iterator(); entry.increment(error))
+  std::filesystem::directory_iterator entry(folder.empty() ? "." : folder, error);
+  for (; !error && entry != std::filesystem::directory_iterator(); entry.increment(error))
     if (endsWithIgnoringCase(entry->path().filename().native(), ".K7Z")) return 1;
-  return 0;
+  return error ? -1 : 0;
 }
 
 }  // namespace k7z

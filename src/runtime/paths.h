@@ -20,8 +20,10 @@ std::string safeFileName(std::string_view name);
 // Compares ASCII letters without regard to case, whatever the host's locale.
 bool endsWithIgnoringCase(std::string_view text, std::string_view suffix);
 
-// 1 if some entry of the folder ends in ".K7Z", -1 if the folder cannot be listed, else 0.
-// Always 0 while a host's IoInterface is installed, which has no way to list a folder.
+// 1 if some entry of the folder on disk ends in ".K7Z", a link or a pipe too, -1 if the folder cannot be listed, else
+// 0. An empty text is the current folder.
+int folderOnDiskHasK7Z(const std::string& folder);
+// The same, but always 0 while a host's IoInterface is installed, which has no way to list a folder.
 int folderHasK7Z(const std::string& folder);
 
 }  // namespace k7z

@@ -153,30 +153,45 @@ Swap swapInCopy(const std::string& path, std::string_view contents, const std::o
 bool keepsNoLinks(int error) { return error == EPERM || error == ENOTSUP || error == EOPNOTSUPP || error == ENOSYS; }
 
 // Makes `path`, which must not exist, and writes it; and removes it again after a failure.
-bool writeExclusively(const std::string& path, std::string_view contents) {
+bool writeExclusively(const std::string& path, std::string_view contents, NewFileDetails& details) {
   const int file = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (file < 0) return false;
+  if (file < 0) {
+    details.nameTaken = errno == EEXIST;
+    return false;
+  }
   const bool written = writeToStorage(file, contents);
-  if (close(file) == 0 && written) return true;
-  unlink(path.c_str());
+  const MadeFile made{path, identityOfDescriptor(file)};
+  if (close(file) == 0 && written) {
+    details.identity = made.identity;
+    return true;
+  }
+  removeMadeFile(made);
   return false;
 }
 
 // A link, unlike a rename, fails where the name is taken, so no file that appears there meanwhile is lost.
-bool linkWholeCopy(const std::string& path, std::string_view contents) {
+bool linkWholeCopy(const std::string& path, std::string_view contents, NewFileDetails& details) {
   if (!isWithinFileSizeLimit(contents.size())) return false;
   const std::string copy = temporaryNameBeside(path);
   const int file = open(copy.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (file < 0) return false;
-  const bool written = writeToStorage(file, contents);
   bool linked = false;
   bool withoutLinks = false;
-  if (close(file) == 0 && written) {
+  if (writeToStorage(file, contents)) {
     linked = link(copy.c_str(), path.c_str()) == 0;
+    details.nameTaken = !linked && errno == EEXIST;
     withoutLinks = !linked && keepsNoLinks(errno);
   }
   unlink(copy.c_str());
-  return linked || (withoutLinks && writeExclusively(path, contents));
+  // Both changes of its names change the file's status, so it is learnt after them, while the file is still open
+  // and its inode cannot pass to another.
+  const std::optional<DiskIdentity> identity = linked ? identityOfDescriptor(file) : std::nullopt;
+  if (close(file) != 0 && linked) {
+    removeMadeFile({path, identity});
+    return false;
+  }
+  if (linked) details.identity = identity;
+  return linked || (withoutLinks && writeExclusively(path, contents, details));
 }
 
 // Finds the file on disk that new contents are to replace, if there is one. False if it may not be replaced.
@@ -229,10 +244,13 @@ bool replaceBesideCopy(const std::string& path, std::string_view contents, std::
 
 }  // namespace
 
-NewFile writeNewFile(const std::string& path, std::string_view contents) {
+NewFile writeNewFile(const std::string& path, std::string_view contents, NewFileDetails* details) {
+  NewFileDetails learnt;
+  NewFileDetails& out = details ? *details : learnt;
+  out = {};
   if (std::optional<FileHandle> file = offerFileToHost(path, IO_MODE_WRITE))
     return writeAndClose(std::move(*file), contents) ? NewFile::ThroughHost : NewFile::NotWritten;
-  return linkWholeCopy(path, contents) ? NewFile::OnDisk : NewFile::NotWritten;
+  return linkWholeCopy(path, contents, out) ? NewFile::OnDisk : NewFile::NotWritten;
 }
 
 bool replaceFile(const std::string& path, std::string_view contents, std::string_view previous, PreviousText source) {

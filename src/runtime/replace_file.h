@@ -1,7 +1,10 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
+
+#include "runtime/file_io.h"
 
 namespace k7z {
 
@@ -47,6 +50,13 @@ enum class NewFile { NotWritten, OnDisk, ThroughHost };
 // nothing is left empty or cut short. A file system without such links has `path` created exclusively and written in
 // place, and removed after a failure. A host's IoInterface can neither create exclusively nor remove, so through it
 // `path` is written in place, and after a failure it may be left empty or cut short.
-[[nodiscard]] NewFile writeNewFile(const std::string& path, std::string_view contents);
+//
+// `details`, if given, learns why a file on disk was not written, or which file was made.
+struct NewFileDetails {
+  bool nameTaken = false;                // Something had the name, and was left as it was.
+  std::optional<DiskIdentity> identity;  // Of the file made on disk: its device and inode.
+};
+[[nodiscard]] NewFile writeNewFile(const std::string& path, std::string_view contents,
+                                   NewFileDetails* details = nullptr);
 
 }  // namespace k7z

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdarg>
 #include <limits>
+#include <utility>
 
 namespace k7z::test {
 namespace {
@@ -21,6 +22,9 @@ std::atomic<bool> failingPathSet = false;
 std::string failingPath;
 int failingPathError = 0;
 std::atomic<bool> failedPath = false;
+std::atomic<bool> creatingPathSet = false;
+std::string creatingPath;
+std::function<void()> creatingAction;
 
 bool failsByPath(const char* path) {
   if (!failingPathSet || failingPath != path) return false;
@@ -34,6 +38,12 @@ bool takesMode(int flags) {
   if ((flags & O_TMPFILE) == O_TMPFILE) return true;
 #endif
   return (flags & O_CREAT) != 0;
+}
+
+// Takes the action at most once, whichever thread opens the file.
+void actBeforeCreating(const char* path, int flags) {
+  if ((flags & O_CREAT) == 0 || !creatingPathSet || creatingPath != path) return;
+  if (creatingPathSet.exchange(false)) std::exchange(creatingAction, nullptr)();
 }
 
 }  // namespace
@@ -53,6 +63,13 @@ bool stopFailingFileOpens() {
   return failedPath.exchange(false) || struck;
 }
 
+void beforeCreating(const std::string& path, std::function<void()> action) {
+  creatingPathSet = false;  // No thread takes the action while it is replaced.
+  creatingPath = path;
+  creatingAction = std::move(action);
+  creatingPathSet = true;
+}
+
 }  // namespace k7z::test
 
 extern "C" __attribute__((visibility("default"))) int open(const char* path, int flags, ...) {
@@ -69,5 +86,6 @@ extern "C" __attribute__((visibility("default"))) int open(const char* path, int
     return -1;
   }
   if (k7z::test::failsByPath(path)) return -1;
+  k7z::test::actBeforeCreating(path, flags);
   return real(path, flags, mode);
 }

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "exports/written_clips.h"
+#include "faults/children.h"
 #include "faults/cube_text.h"
 #include "faults/failing_allocator.h"
 #include "faults/failing_file_open.h"
@@ -121,14 +122,6 @@ class Trial {
 };
 
 using Scenario = std::function<void(Trial&)>;
-
-// The failures that the running test has recorded so far.
-int failureCount() {
-  const testing::TestResult& result = *testing::UnitTest::GetInstance()->current_test_info()->result();
-  int failures = 0;
-  for (int i = 0; i < result.total_part_count(); ++i) failures += result.GetTestPartResult(i).failed();
-  return failures;
-}
 
 void failEachInTurn(std::initializer_list<Fault> faults, const Scenario& scenario,
                     const ClipMaker& clip = k7zClip(twoFrames())) {
@@ -511,15 +504,6 @@ TEST(Faults, ASidecarHoldsTheNewLookOrTheOldOne) {
   }
 }
 
-// Runs `work` in a process of its own and answers its exit status, or -1 if it did not exit.
-int inChild(const std::function<int()>& work) {
-  std::fflush(nullptr);
-  if (fork() == 0) std::exit(work());
-  int status = 0;
-  wait(&status);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 // A save that cannot put a copy in the sidecar's place, because the copy could not keep the sidecar's owner or the
 // folder is read-only, writes over the sidecar. Under every limit on file size it keeps the old look whole or writes
 // the new one whole, and its answer says which.
@@ -807,15 +791,6 @@ constexpr uid_t kOtherUser = 65533;
 // False if the process, running as root, could not become the ordinary user.
 bool becomeOrdinaryUser() {
   return geteuid() != 0 || (setgroups(0, nullptr) == 0 && setgid(kOrdinaryUser) == 0 && setuid(kOrdinaryUser) == 0);
-}
-
-// Runs `checks` in a process of its own, and answers whether they all passed there.
-bool passesInChild(const std::function<void()>& checks) {
-  return inChild([&] {
-           const int before = failureCount();
-           checks();
-           return failureCount() > before ? 1 : 0;
-         }) == 0;
 }
 
 // Gives a folder and all that it holds to the ordinary user, where the tests run as root.

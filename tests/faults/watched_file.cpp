@@ -3,20 +3,16 @@
 
 #include "faults/watched_file.h"
 
-#include <dlfcn.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cstdio>
 
+#include "faults/system_function.h"
+
 namespace k7z::test {
 namespace {
-
-template <class Function>
-Function* real(const char* name) {
-  return reinterpret_cast<Function*>(dlsym(RTLD_NEXT, name));
-}
 
 // Set only while nothing is watched, so that a read never waits for a lock.
 std::atomic<bool> watching = false;
@@ -30,7 +26,7 @@ bool isWatched(const struct stat& status) {
 }
 
 int statusOf(int descriptor, struct stat* status) {
-  static const auto fstatOfSystem = real<int(int, struct stat*)>("fstat");
+  static const auto fstatOfSystem = systemFunction<int(int, struct stat*)>("fstat");
   return fstatOfSystem(descriptor, status);
 }
 
@@ -74,27 +70,27 @@ extern "C" __attribute__((visibility("default"))) int fstat(int descriptor, stru
 }
 
 extern "C" __attribute__((visibility("default"))) size_t fread(void* buffer, size_t size, size_t count, FILE* stream) {
-  static const auto system = real<size_t(void*, size_t, size_t, FILE*)>("fread");
+  static const auto system = systemFunction<size_t(void*, size_t, size_t, FILE*)>("fread");
   countRead(fileno(stream));
   return system(buffer, size, count, stream);
 }
 
 extern "C" __attribute__((visibility("default"))) ssize_t read(int descriptor, void* buffer, size_t length) {
-  static const auto system = real<ssize_t(int, void*, size_t)>("read");
+  static const auto system = systemFunction<ssize_t(int, void*, size_t)>("read");
   countRead(descriptor);
   return system(descriptor, buffer, length);
 }
 
 extern "C" __attribute__((visibility("default"))) ssize_t pread(int descriptor, void* buffer, size_t length,
                                                                 off_t offset) {
-  static const auto system = real<ssize_t(int, void*, size_t, off_t)>("pread");
+  static const auto system = systemFunction<ssize_t(int, void*, size_t, off_t)>("pread");
   countRead(descriptor);
   return system(descriptor, buffer, length, offset);
 }
 
 extern "C" __attribute__((visibility("default"))) ssize_t pread64(int descriptor, void* buffer, size_t length,
                                                                   off64_t offset) {
-  static const auto system = real<ssize_t(int, void*, size_t, off64_t)>("pread64");
+  static const auto system = systemFunction<ssize_t(int, void*, size_t, off64_t)>("pread64");
   countRead(descriptor);
   return system(descriptor, buffer, length, offset);
 }

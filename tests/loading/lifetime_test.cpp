@@ -312,22 +312,6 @@ TEST(Lifetime, AHostMayExitWithClipsOpenAndTidyUpLate) {
   EXPECT_EXIT(live(), testing::ExitedWithCode(0), "");
 }
 
-// The exit status of a child, or 128 and the number of the signal that ended it; nothing if it has not ended within
-// the deadline, when it is killed.
-std::optional<int> exitStatusWithin(pid_t child, std::chrono::seconds deadline) {
-  const auto end = std::chrono::steady_clock::now() + deadline;
-  int status = 0;
-  while (waitpid(child, &status, WNOHANG) == 0) {
-    if (std::chrono::steady_clock::now() > end) {
-      kill(child, SIGKILL);
-      waitpid(child, &status, 0);
-      return std::nullopt;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
-
 // A host may fork at any moment once it has used the library, whatever its other threads are doing there. The child,
 // which has only the thread that forked, can always exit, and can use the library with threads of its own.
 TEST(Lifetime, AForkedChildCanAlwaysExitAndUseTheLibrary) {

@@ -1,4 +1,5 @@
-// Forked children that start threads, where the tests run may not let them. Using it needs GoogleTest.
+// Forked children: whether they may start threads where the tests run, and a deadline for their end. Using it needs
+// GoogleTest.
 #pragma once
 
 #include <fcntl.h>
@@ -10,6 +11,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <thread>
 
 namespace k7z::test {
@@ -47,6 +49,22 @@ inline bool forkedChildrenCanStartThreads() {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// The exit status of a child, or 128 and the number of the signal that ended it; nothing if it has not ended within
+// the deadline, when it is killed.
+inline std::optional<int> exitStatusWithin(pid_t child, std::chrono::seconds deadline) {
+  const auto end = std::chrono::steady_clock::now() + deadline;
+  int status = 0;
+  while (waitpid(child, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > end) {
+      kill(child, SIGKILL);
+      waitpid(child, &status, 0);
+      return std::nullopt;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
 // Skips the running test, saying why, where a child forked now could not start threads, and answers whether it did.

@@ -1,7 +1,6 @@
 #include "container/write/clip_writer.h"
 
 #include <algorithm>
-#include <cstdio>
 
 #include "container/format/k7z_format.h"
 #include "container/frame/compact_header.h"
@@ -65,6 +64,12 @@ bool ClipWriter::canBeginWith(const FrameAtoms& frame) const {
   return makeSegment(progress, identity_)->prepare(frame) == CREATE_OK;
 }
 
+FrameWrite ClipWriter::begin(const FrameAtoms& frame) {
+  if (closed_ || segment_) return kFailed;
+  if (isWithoutPicture(frame)) return kRefused;
+  return openSegment(frame);
+}
+
 FrameWrite ClipWriter::writeVideoFrame(const FrameAtoms& frame) {
   if (closed_) return kFailed;
   if (!segment_) {
@@ -116,7 +121,7 @@ FrameWrite ClipWriter::openSegment(const FrameAtoms& frame) {
 
   std::unique_ptr<SegmentWriter> segment = makeSegment(progress_, identity_);
   const CreateResult created = segment->create(headerModel(frame));
-  if (created == CREATE_OK && segment->isOnDisk()) filesOnDisk_.push_back(identity_.path);
+  if (created == CREATE_OK && segment->isOnDisk()) filesOnDisk_.push_back(*segment->madeOnDisk());
   // A host's file stays even if its header could not be written.
   madeFilesThroughHost_ |= (created == CREATE_OK || created == CREATE_WRITE_FAILED) && !segment->isOnDisk();
   switch (created) {
@@ -150,7 +155,10 @@ bool ClipWriter::close() {
   closed_ = true;
   const std::unique_ptr<SegmentWriter> segment = std::move(segment_);
   try {
-    return !segment || segment->close();
+    const bool closed = !segment || segment->close();
+    // The last file made is this one, which its writes have changed since.
+    if (segment && segment->madeOnDisk()) filesOnDisk_.back() = *segment->madeOnDisk();
+    return closed;
   } catch (...) {  // from a host's IoInterface; this also runs in the destructor
     return false;
   }
@@ -158,7 +166,7 @@ bool ClipWriter::close() {
 
 void ClipWriter::removeFilesOnDisk() {
   static_cast<void>(close());
-  for (const std::string& path : filesOnDisk_) std::remove(path.c_str());
+  for (const MadeFile& file : filesOnDisk_) removeMadeFile(file);
   filesOnDisk_.clear();
 }
 

@@ -42,6 +42,9 @@ class ClipWriter {
   const ClipFormat& format() const { return format_; }
   // Whether the clip could begin with this frame: the checks of its first write, which make no file.
   [[nodiscard]] bool canBeginWith(const FrameAtoms& frame) const;
+  // Makes the first segment file, with its header, for the clip that begins with this frame, which the first write
+  // must then be: so the clip has its name before anything else is written. Answers as that write would.
+  [[nodiscard]] FrameWrite begin(const FrameAtoms& frame);
   [[nodiscard]] FrameWrite writeVideoFrame(const FrameAtoms& frame);
   [[nodiscard]] bool writeAudioBlock(ByteSpan atom, WordRange range = {});
   // The atom's type names its track. Items of a marker track are passed over: markers come with the format.
@@ -51,10 +54,11 @@ class ClipWriter {
 
   // The segment files that this writer has made on disk, by rising number. One whose header could not be written is
   // removed at once, and not among them.
-  const std::vector<std::string>& filesOnDisk() const { return filesOnDisk_; }
+  const std::vector<MadeFile>& filesOnDisk() const { return filesOnDisk_; }
   // Whether it has made any through a host's IoInterface, which can remove none.
   bool madeFilesThroughHost() const { return madeFilesThroughHost_; }
-  // Closes the clip and removes the files that it made on disk, for a clip that could not be used.
+  // Closes the clip and removes the files that it made on disk, for a clip that could not be used. A file that has
+  // taken the name of one since is left.
   void removeFilesOnDisk();
 
  private:
@@ -73,7 +77,7 @@ class ClipWriter {
   std::array<std::vector<uint8_t>, 2> modelHeads_;
   std::unique_ptr<SegmentWriter> segment_;
   bool closed_ = false;
-  std::vector<std::string> filesOnDisk_;
+  std::vector<MadeFile> filesOnDisk_;
   bool madeFilesThroughHost_ = false;
 };
 

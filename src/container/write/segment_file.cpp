@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
 #include <mutex>
 
 #include "container/format/k7z_format.h"
@@ -16,21 +15,38 @@ ProcessMutex segmentCreation(LockRank::kNewFiles);
 }  // namespace
 
 CreateResult SegmentFile::create(const std::string& path) {
-  // A host's files cannot be created exclusively, so two writers that want one name take turns here.
-  const std::lock_guard lock(segmentCreation);
-  if (path.empty() || fileExists(path)) return CREATE_EXISTS;
-  if (std::optional<FileHandle> hosted = offerFileToHost(path, IO_MODE_WRITE)) {
-    handle_ = std::move(*hosted);
-  } else {
-    handle_ = openFileStandardOnly(path, IO_MODE_WRITE);
-    if (handle_) pathOnDisk_ = path;
+  if (path.empty()) return CREATE_EXISTS;
+  if (hasIoInterface()) {
+    // A host's files cannot be created exclusively, so they are looked for first, and two writers that want one name
+    // take turns here.
+    const std::lock_guard lock(segmentCreation);
+    if (fileExists(path)) return CREATE_EXISTS;
+    if (std::optional<FileHandle> hosted = offerFileToHost(path, IO_MODE_WRITE)) {
+      handle_ = std::move(*hosted);
+      return handle_ ? CREATE_OK : CREATE_CANNOT_CREATE;
+    }
   }
-  return handle_ ? CREATE_OK : CREATE_CANNOT_CREATE;
+  CreatedFile created = createFileOnDisk(path);
+  if (created.nameTaken) return CREATE_EXISTS;
+  handle_ = std::move(created.file);
+  if (!handle_) return CREATE_CANNOT_CREATE;
+  madeOnDisk_ = MadeFile{handle_.name(), handle_.diskIdentity()};
+  return CREATE_OK;
+}
+
+bool SegmentFile::close() {
+  learnIdentity();
+  return handle_.close();
 }
 
 void SegmentFile::discard() {
+  learnIdentity();
+  if (madeOnDisk_) removeMadeFile(*madeOnDisk_);
   handle_.close();
-  if (!pathOnDisk_.empty()) std::remove(pathOnDisk_.c_str());
+}
+
+void SegmentFile::learnIdentity() {
+  if (madeOnDisk_ && handle_) madeOnDisk_->identity = handle_.diskIdentity();
 }
 
 std::optional<uint64_t> SegmentFile::append(std::initializer_list<ByteSpan> pieces, uint64_t zeroCount) {
@@ -60,7 +76,7 @@ bool SegmentFile::write(ByteSpan bytes) {
       size && *size >= written_ && *size - written_ <= bytes.size()) {
     written_ = *size;
   } else {
-    handle_.close();
+    static_cast<void>(close());
   }
   return false;
 }

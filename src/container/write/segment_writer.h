@@ -41,6 +41,7 @@ class SegmentWriter {
   [[nodiscard]] bool close();
   // Whether the file was made on disk, and not through a host's IoInterface.
   bool isOnDisk() const { return file_.isOnDisk(); }
+  const std::optional<MadeFile>& madeOnDisk() const { return file_.madeOnDisk(); }
 
  protected:
   // Both references must outlive the writer.

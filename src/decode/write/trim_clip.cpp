@@ -1,7 +1,6 @@
 #include "decode/write/trim_clip.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <mutex>
 #include <new>
 #include <optional>
@@ -17,6 +16,7 @@
 #include "runtime/clip_mutex.h"
 #include "runtime/paths.h"
 #include "runtime/replace_file.h"
+#include "runtime/shared_file.h"
 #include "runtime/text_file.h"
 
 namespace k7z {
@@ -161,7 +161,9 @@ class NewTimecode {
 // The text of the camera's LUT file, which a copy takes along. Read whole before anything is written, so that a file
 // that is gone or cannot be read leaves nothing behind. A file of its name in the target folder is the host's, or
 // another clip's LUT, and is never replaced: one that holds the same text serves the copy as it is, and any other, or
-// one that cannot be read, fails the copy before anything is written.
+// one that cannot be read, fails the copy before anything is written. Copies into one folder share the file: on disk
+// each holds it while it runs, and one that fails removes the file that it wrote only while no other copy holds it and
+// no clip beside it may name it.
 class LutCopy {
  public:
   LutCopy(LutHandle handle, const std::string& clipPath) {
@@ -172,27 +174,45 @@ class LutCopy {
     if (isSameFile(lut->fileName, target_)) return;
     WholeFile file = readWholeFile(lut->fileName, TextFile::kMaxSize);
     require(file.state == WholeFile::State::Loaded && !file.bytes.empty(), TRIM_READ_FAILED);
-    const WholeFile there = readWholeFile(target_, file.bytes.size());
-    if (there.state == WholeFile::State::Loaded && there.bytes == file.bytes) return;
-    require(there.state == WholeFile::State::Missing, TRIM_WRITE_FAILED);
     text_ = std::move(file.bytes);
+    holdTarget();
   }
 
+  // Writes the file, unless the folder has it already, and otherwise holds the one there.
   void write() {
     if (text_.empty()) return;
-    written_ = writeNewFile(target_, text_);
-    require(written_ != NewFile::NotWritten, TRIM_WRITE_FAILED);
+    for (int attempt = 0; attempt < kAttempts && !hold_.isHeld(); ++attempt) {
+      NewFileDetails details;
+      const NewFile written = writeNewFile(target_, text_, &details);
+      if (written == NewFile::OnDisk) made_ = MadeFile{target_, details.identity};
+      if (written != NewFile::NotWritten) return;
+      // Another copy may have written it since it was looked for.
+      require(details.nameTaken, TRIM_WRITE_FAILED);
+      holdTarget();
+    }
+    require(hold_.isHeld(), TRIM_WRITE_FAILED);
   }
 
-  // Removes the file that `write` made on disk, for a copy that left no clip to go with it.
+  // Removes the file that `write` made on disk, for a copy that left no clip to go with it, unless another copy may
+  // rely on it: one that holds it, or a clip beside it, which may be another copy that has finished.
   void remove() const {
-    if (written_ == NewFile::OnDisk) std::remove(target_.c_str());
+    if (made_) removeUnsharedFile(*made_, [&] { return folderOnDiskHasK7Z(directoryPart(target_)) == 0; });
   }
 
  private:
+  // A file that appears at the name, or that another copy removes, between a look and a write sends the copy round
+  // once more. Something else that keeps the name, as a link that leads nowhere does, ends it after a few rounds.
+  static constexpr int kAttempts = 4;
+
+  void holdTarget() {
+    const SharedFileHold::Found found = hold_.hold(target_, text_);
+    require(found == SharedFileHold::Found::Held || found == SharedFileHold::Found::Missing, TRIM_WRITE_FAILED);
+  }
+
   std::string target_;
   std::string text_;
-  NewFile written_ = NewFile::NotWritten;
+  SharedFileHold hold_;
+  std::optional<MadeFile> made_;
 };
 
 // Whether a clip that a failed copy has left opens with a frame at least. One that cannot be read, or not for want of
@@ -241,11 +261,19 @@ class RangeCopy {
     require(writer_.close(), TRIM_WRITE_FAILED);
   }
 
+  // Makes the copy's first file now, before anything else is written beside it.
+  void begin() {
+    const FrameWrite made = writer_.begin(frame_);
+    require(!made.refused, TRIM_READ_FAILED);
+    require(made.stored, TRIM_WRITE_FAILED);
+  }
+
   // After a failure: closes the copy, and on disk removes it unless it opens, as a header alone or with a frame that
   // is torn, or that a scan cannot trust, would not. True if some file of it is left.
   bool keepIfItOpens() {
     static_cast<void>(writer_.close());
-    if (!writer_.filesOnDisk().empty() && !opensWithAFrame(writer_.filesOnDisk().front())) writer_.removeFilesOnDisk();
+    if (!writer_.filesOnDisk().empty() && !opensWithAFrame(writer_.filesOnDisk().front().path))
+      writer_.removeFilesOnDisk();
     return !writer_.filesOnDisk().empty() || writer_.madeFilesThroughHost();
   }
 
@@ -282,6 +310,9 @@ TrimCode trimClip(ClipReader& reader, const TrimRequest& request, FunctionRef<bo
   RangeCopy copy(reader, request);
   LutCopy lut(info.look.userLut, request.path);
   try {
+    // On disk the clip takes its name first, so that a copy whose name is taken writes no LUT file either. A host's
+    // IoInterface, which can remove nothing, is given the LUT first, since a clip without it could not be taken back.
+    if (!hasIoInterface()) copy.begin();
     lut.write();
     copy.run(onFrame);
   } catch (...) {
