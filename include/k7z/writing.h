@@ -80,8 +80,10 @@ typedef ApiBool (*TrimCallback)(TrimCode code, void* user, uint64_t frame, uint6
  *   header-only first file, which is removed. Through the host's IoInterface, which can neither rename nor remove, the
  *   LUT file is written in place before any file of the clip, and a failure leaves it empty or cut short, and no clip.
  * - Copies into one folder share its LUT file. A copy that ends with TRIM_FINISHED has the file beside it with the
- *   source's text, whatever other copies did meanwhile, in this process or another: on disk each copy that relies on
- *   the file holds it open, under a shared advisory lock (flock), until it ends.
+ *   source's text, whatever other copies did meanwhile, in this process or another, and whatever its name: on disk
+ *   each copy that relies on the file holds it open, under a shared advisory lock (flock), until it ends.
+ * - A LUT file that another program keeps under an exclusive lock (flock) for more than three seconds ends the copy
+ *   with TRIM_WRITE_FAILED after that wait, and the folder is left as it was.
  * - Frames further in are copied as they stand, unless one cannot be read or is too damaged for any clip to hold: the
  *   trim then ends there with TRIM_READ_FAILED (TRIM_AUDIO_READ_FAILED for sound) and keeps the copy: a finished clip
  *   of the frames before it (those reported with TRIM_PROGRESS), with the sound written so far, up to a second short
@@ -91,9 +93,11 @@ typedef ApiBool (*TrimCallback)(TrimCode code, void* user, uint64_t frame, uint6
  *   written; else its last segment has none, and opens by a scan, with all its frames but perhaps the last.
  * - On disk, after any failure, a copy that would not open, as a header alone or with no frame that a scan can trust,
  *   is removed, and so is the LUT file that the trim wrote: the folder is then as it was, and takes the trim again.
- *   The LUT file stays where another copy may rely on it: while one holds it, or while the folder holds a .K7Z file,
- *   which may be a clip that another copy finished. It has the source's text, so a retry goes on over it. Through the
- *   host's IoInterface, which can remove nothing, such a segment is left, empty or cut short, and does not open.
+ *   The LUT file stays where another copy may rely on it: while one holds it, or while the folder holds anything
+ *   else, which may be a clip that another copy finished under any name. It has the source's text, so a retry goes on
+ *   over it. So copies into one folder that overlap and all fail may leave the LUT file and no clip; and a folder
+ *   that cannot be listed keeps the LUT file after a failure. Through the host's IoInterface, which can remove
+ *   nothing, such a segment is left, empty or cut short, and does not open.
  *
  * @param folder          Must exist and hold nothing whose name ends in ".K7Z", a link included. A relative one is
  *                        taken from the current folder now, so the trim writes there whatever folder is current while

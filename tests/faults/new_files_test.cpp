@@ -310,5 +310,66 @@ TEST(NewFiles, AFailedCopyTakesAwayNoLutThatAnotherUses) {
   }
 }
 
+// The edge of the LUT that the clip at `path` opens with, read in a process of its own, whose caches are empty; nothing
+// if the clip does not open.
+std::optional<int> lutEdgeOnOpening(const std::string& path) {
+  Child opening([&] {
+    if (!shakeHands()) return 255;
+    const HostClip clip(path);
+    return K7Z_AAX(clip) == 0 ? 254 : static_cast<int>(K7Z_ACH(clip));
+  });
+  const std::optional<int> status = opening.exitStatusWithin(kPatience);
+  return status && *status < 254 ? status : std::nullopt;
+}
+
+// A still that K7Z_ABV saves under any name it takes relies on the LUT file beside it as much as one whose name ends in
+// ".K7Z". X saves a still of a clip into a folder under a limit on file size that its LUT fits under and its frame does
+// not, and is held up before the write to its clip that follows its LUT, until Y, a still of the same clip into the
+// same folder, has been saved and has ended. Then X fails, and its failure leaves Y's LUT beside it. A still that fails
+// with no other copy beside it leaves its empty folder as it was.
+TEST(NewFiles, AFailedCopyKeepsTheLutOfAStillOfAnyName) {
+  const SourceClip source(true);
+  for (const char* other : {"y.still", "grab", "y.K7Z", static_cast<const char*>(nullptr)}) {
+    SCOPED_TRACE(other ? std::string("Y named ") + other : std::string("X alone"));
+    const TempFolder target;
+    const std::string x = target / "x.K7Z", lut = target / "show.cube";
+    const std::optional<std::string> y = other ? std::optional(target / other) : std::nullopt;
+    const Signal xHeld, xGoes;
+
+    Child xChild([&] {
+      const rlimit fileSize{kRoomForTheLut, kRoomForTheLut};
+      if (setrlimit(RLIMIT_FSIZE, &fileSize) != 0 || signal(SIGXFSZ, SIG_IGN) == SIG_ERR || !shakeHands()) return 255;
+      const HostClip clip(source.path);
+      if (y)
+        beforeWritingTo(x, [&] {
+          if (!std::filesystem::exists(lut)) return false;
+          xHeld.give();
+          static_cast<void>(xGoes.comes());
+          return true;
+        });
+      return static_cast<int>(K7Z_ABV(clip, x.c_str(), 0));
+    });
+    std::optional<int> yAnswer;
+    if (y) {
+      ASSERT_TRUE(xHeld.comes()) << "X wrote no LUT before its clip";
+      Child yChild([&] {
+        if (!shakeHands()) return 255;
+        return static_cast<int>(K7Z_ABV(HostClip(source.path), y->c_str(), 0));
+      });
+      yAnswer = yChild.exitStatusWithin(kPatience);
+      xGoes.give();
+    }
+    EXPECT_EQ(xChild.exitStatusWithin(kPatience), std::optional<int>(TRIM_WRITE_FAILED));
+    if (!y) {
+      EXPECT_EQ(entriesUnder(target.path()), std::set<std::string>{}) << "X left something of its own";
+      continue;
+    }
+    EXPECT_EQ(yAnswer, std::optional<int>(TRIM_FINISHED));
+    EXPECT_EQ(entriesUnder(target.path()), (std::set<std::string>{lut, *y}));
+    EXPECT_TRUE(std::filesystem::exists(lut) && readFileText(lut) == source.lut) << "Y's LUT is gone or changed";
+    EXPECT_EQ(lutEdgeOnOpening(*y), std::optional<int>(17)) << "Y's still does not open with its LUT";
+  }
+}
+
 }  // namespace
 }  // namespace k7z::test

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
+#include <functional>
 #include <numeric>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "runtime/binary_file.h"
@@ -183,6 +185,28 @@ TEST_F(Files, PathsAndFolderProbe) {
   EXPECT_EQ(folderHasK7Z(folder_ / "missing"), -1);
   installIoInterface(&host_);
   EXPECT_EQ(folderHasK7Z(folder_.path()), 0);
+}
+
+// Whatever else a folder holds keeps a file that a clip there may name: a file of any name, the same one in other
+// case too, a link, even one to nothing, or a folder.
+TEST_F(Files, AFolderThatHoldsOtherThanOneName) {
+  const std::string name = "show.cube";
+  EXPECT_EQ(folderOnDiskHoldsOtherThan(folder_.path(), name), 0);
+  writeFileText(folder_ / name, "");
+  EXPECT_EQ(folderOnDiskHoldsOtherThan(folder_.path(), name), 0);
+  EXPECT_EQ(folderOnDiskHoldsOtherThan(folder_ / "missing", name), -1);
+  const std::pair<const char*, std::function<void(const std::string&)>> others[] = {
+      {"grab", [](const std::string& path) { writeFileText(path, ""); }},
+      {"SHOW.CUBE", [](const std::string& path) { writeFileText(path, ""); }},
+      {".y.still", [](const std::string& path) { std::filesystem::create_symlink("nowhere", path); }},
+      {"y.K7Z", [](const std::string& path) { std::filesystem::create_directory(path); }},
+  };
+  for (const auto& [other, make] : others) {
+    const TempFolder folder;
+    writeFileText(folder / name, "");
+    make(folder / other);
+    EXPECT_EQ(folderOnDiskHoldsOtherThan(folder.path(), name), 1) << other;
+  }
 }
 
 }  // namespace

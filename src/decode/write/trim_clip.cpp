@@ -163,7 +163,7 @@ class NewTimecode {
 // another clip's LUT, and is never replaced: one that holds the same text serves the copy as it is, and any other, or
 // one that cannot be read, fails the copy before anything is written. Copies into one folder share the file: on disk
 // each holds it while it runs, and one that fails removes the file that it wrote only while no other copy holds it and
-// no clip beside it may name it.
+// the folder holds nothing else, which could be a clip that names it.
 class LutCopy {
  public:
   LutCopy(LutHandle handle, const std::string& clipPath) {
@@ -194,9 +194,14 @@ class LutCopy {
   }
 
   // Removes the file that `write` made on disk, for a copy that left no clip to go with it, unless another copy may
-  // rely on it: one that holds it, or a clip beside it, which may be another copy that has finished.
+  // rely on it: one that holds it, or anything else in the folder, which may be a copy that has finished, under any
+  // name that a still may have. A folder that cannot be listed keeps it too.
   void remove() const {
-    if (made_) removeUnsharedFile(*made_, [&] { return folderOnDiskHasK7Z(directoryPart(target_)) == 0; });
+    if (!made_) return;
+    const auto holdsNothingElse = [&] {
+      return folderOnDiskHoldsOtherThan(directoryPart(target_), fileNamePart(target_)) == 0;
+    };
+    removeUnsharedFile(*made_, holdsNothingElse);
   }
 
  private:
