@@ -23,9 +23,10 @@ bool endsWithIgnoringCase(std::string_view text, std::string_view suffix);
 // 1 if some entry of the folder on disk ends in ".K7Z", a link or a pipe too, -1 if the folder cannot be listed, else
 // 0. An empty text is the current folder.
 int folderOnDiskHasK7Z(const std::string& folder);
-// The same for an entry of any name but `name`, so 0 for a folder that holds nothing else.
-int folderOnDiskHoldsOtherThan(const std::string& folder, std::string_view name);
 // The same, but always 0 while a host's IoInterface is installed, which has no way to list a folder.
 int folderHasK7Z(const std::string& folder);
+
+// 1 if the folder on disk holds any entry whose name is not exactly `name`, -1 if it cannot be listed, else 0.
+int folderOnDiskHoldsOtherThan(const std::string& folder, std::string_view name);
 
 }  // namespace k7z
